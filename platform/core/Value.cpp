@@ -1,0 +1,618 @@
+#include "platform/core/Value.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <ostream>
+
+namespace platform {
+
+// One allocation per node: the header, then the payload (characters,
+// elements or entries followed by an optional hash index).
+struct Value::Node {
+    std::atomic<uint32_t> refs{1};
+    Kind kind;
+    size_t count = 0;         // bytes for blobs, elements or entries for containers
+    uint32_t* index = nullptr;  // dictionaries with many entries: open-addressed slots
+    uint32_t indexMask = 0;
+
+    char* chars() { return reinterpret_cast<char*>(this + 1); }
+    Value* values() { return reinterpret_cast<Value*>(this + 1); }
+    DictionaryEntry* dictEntries() { return reinterpret_cast<DictionaryEntry*>(this + 1); }
+};
+
+static_assert(sizeof(Value::Kind) == 1);
+
+namespace {
+
+constexpr size_t kIndexedDictionaryThreshold = 8;
+
+uint64_t hashKey(std::string_view key) noexcept
+{
+    // FNV-1a: keys are short, and this needs no state.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : key) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+const Value& nullValue() noexcept
+{
+    static const Value null;
+    return null;
+}
+
+}  // namespace
+
+void Value::clearStorage() noexcept
+{
+    std::memset(storage_, 0, sizeof storage_);
+    smallLength_ = 0xFF;
+    kind_ = Kind::Null;
+}
+
+Value::Node* Value::node() const noexcept
+{
+    Node* n;
+    std::memcpy(&n, storage_, sizeof n);
+    return n;
+}
+
+void Value::setNode(Node* n) noexcept { std::memcpy(storage_, &n, sizeof n); }
+
+bool Value::isHeap() const noexcept
+{
+    switch (kind_) {
+    case Kind::String:
+    case Kind::Bytes:
+        return smallLength_ == 0xFF;
+    case Kind::Array:
+    case Kind::Dictionary:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Value::retain() const noexcept
+{
+    if (isHeap())
+        node()->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Value::release() noexcept
+{
+    if (!isHeap())
+        return;
+    Node* n = node();
+    if (n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (n->kind == Kind::Array) {
+        for (size_t i = 0; i < n->count; ++i)
+            n->values()[i].~Value();
+    } else if (n->kind == Kind::Dictionary) {
+        for (size_t i = 0; i < n->count; ++i)
+            n->dictEntries()[i].~DictionaryEntry();
+    }
+    n->~Node();
+    ::operator delete(static_cast<void*>(n));
+}
+
+Value::Value(bool b) noexcept
+{
+    clearStorage();
+    kind_ = Kind::Boolean;
+    storage_[0] = b ? 1 : 0;
+}
+
+Value::Value(long i) noexcept
+{
+    clearStorage();
+    kind_ = Kind::Integer;
+    int64_t v = i;
+    std::memcpy(storage_, &v, sizeof v);
+}
+
+Value::Value(double d) noexcept
+{
+    clearStorage();
+    kind_ = Kind::Double;
+    std::memcpy(storage_, &d, sizeof d);
+}
+
+Value Value::makeBlob(Kind kind, const void* data, size_t length)
+{
+    Value v;
+    v.kind_ = kind;
+    if (length <= kInlineCapacity) {
+        if (length)
+            std::memcpy(v.storage_, data, length);
+        v.smallLength_ = static_cast<uint8_t>(length);
+        return v;
+    }
+    void* raw = ::operator new(sizeof(Node) + length + 1);
+    Node* n = new (raw) Node;
+    n->kind = kind;
+    n->count = length;
+    std::memcpy(n->chars(), data, length);
+    n->chars()[length] = '\0';
+    v.setNode(n);
+    return v;
+}
+
+Value::Value(std::string_view s) : Value(makeBlob(Kind::String, s.data(), s.size())) {}
+
+Value Value::bytes(std::span<const uint8_t> data) { return makeBlob(Kind::Bytes, data.data(), data.size()); }
+Value Value::bytes(std::string_view data) { return makeBlob(Kind::Bytes, data.data(), data.size()); }
+
+Value Value::arrayByMoving(Value* first, size_t count)
+{
+    void* raw = ::operator new(sizeof(Node) + count * sizeof(Value));
+    Node* n = new (raw) Node;
+    n->kind = Kind::Array;
+    n->count = count;
+    for (size_t i = 0; i < count; ++i)
+        new (&n->values()[i]) Value(std::move(first[i]));
+    Value v;
+    v.kind_ = Kind::Array;
+    v.setNode(n);
+    return v;
+}
+
+Value Value::array(std::vector<Value> elements) { return arrayByMoving(elements.data(), elements.size()); }
+
+Value Value::array(std::initializer_list<Value> elements) { return array(std::vector<Value>(elements)); }
+
+Value Value::dictionaryByMoving(DictionaryEntry* first, size_t count)
+{
+    // First pass: resolve duplicates so that a later key replaces the value
+    // of the earlier one in place and the entry count is final.
+    std::vector<uint32_t> slots;
+    uint32_t mask = 0;
+    size_t unique = count;
+    std::vector<bool> dropped;
+    auto keyOf = [&](size_t i) { return first[i].key.asString(); };
+    if (count > kIndexedDictionaryThreshold) {
+        size_t capacity = 16;
+        while (capacity < count * 2)
+            capacity <<= 1;
+        slots.assign(capacity, 0);
+        mask = static_cast<uint32_t>(capacity - 1);
+        for (size_t i = 0; i < count; ++i) {
+            std::string_view key = keyOf(i);
+            uint32_t s = static_cast<uint32_t>(hashKey(key)) & mask;
+            while (slots[s] && keyOf(slots[s] - 1) != key)
+                s = (s + 1) & mask;
+            if (!slots[s]) {
+                slots[s] = static_cast<uint32_t>(i + 1);
+            } else {
+                size_t earlier = slots[s] - 1;
+                first[earlier].value = std::move(first[i].value);
+                if (dropped.empty())
+                    dropped.assign(count, false);
+                dropped[i] = true;
+                --unique;
+            }
+        }
+    } else {
+        for (size_t i = 1; i < count; ++i) {
+            std::string_view key = keyOf(i);
+            for (size_t j = 0; j < i; ++j) {
+                if ((dropped.empty() || !dropped[j]) && keyOf(j) == key) {
+                    first[j].value = std::move(first[i].value);
+                    if (dropped.empty())
+                        dropped.assign(count, false);
+                    dropped[i] = true;
+                    --unique;
+                    break;
+                }
+            }
+        }
+    }
+
+    bool indexed = unique > kIndexedDictionaryThreshold;
+    size_t indexCapacity = 0;
+    if (indexed) {
+        indexCapacity = 16;
+        while (indexCapacity < unique * 2)
+            indexCapacity <<= 1;
+    }
+    void* raw = ::operator new(sizeof(Node) + unique * sizeof(DictionaryEntry) + indexCapacity * sizeof(uint32_t));
+    Node* n = new (raw) Node;
+    n->kind = Kind::Dictionary;
+    n->count = unique;
+    size_t out = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!dropped.empty() && dropped[i])
+            continue;
+        new (&n->dictEntries()[out++]) DictionaryEntry{std::move(first[i].key), std::move(first[i].value)};
+    }
+    if (indexed) {
+        n->index = reinterpret_cast<uint32_t*>(n->dictEntries() + unique);
+        n->indexMask = static_cast<uint32_t>(indexCapacity - 1);
+        std::memset(n->index, 0, indexCapacity * sizeof(uint32_t));
+        for (size_t i = 0; i < unique; ++i) {
+            uint32_t s = static_cast<uint32_t>(hashKey(n->dictEntries()[i].key.asString())) & n->indexMask;
+            while (n->index[s])
+                s = (s + 1) & n->indexMask;
+            n->index[s] = static_cast<uint32_t>(i + 1);
+        }
+    }
+    Value v;
+    v.kind_ = Kind::Dictionary;
+    v.setNode(n);
+    return v;
+}
+
+Value Value::dictionary(std::vector<std::pair<std::string, Value>> entries)
+{
+    std::vector<DictionaryEntry> list;
+    list.reserve(entries.size());
+    for (auto& [key, value] : entries)
+        list.push_back({Value(key), std::move(value)});
+    return dictionaryByMoving(list.data(), list.size());
+}
+
+Value Value::dictionary(std::initializer_list<std::pair<std::string_view, Value>> entries)
+{
+    std::vector<DictionaryEntry> list;
+    list.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        list.push_back({Value(key), value});
+    return dictionaryByMoving(list.data(), list.size());
+}
+
+Value::Value(const Value& other) noexcept
+{
+    std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+    retain();
+}
+
+Value::Value(Value&& other) noexcept
+{
+    std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+    other.clearStorage();
+}
+
+Value& Value::operator=(const Value& other) noexcept
+{
+    if (this != &other) {
+        other.retain();
+        release();
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        other.clearStorage();
+    }
+    return *this;
+}
+
+Value::~Value() { release(); }
+
+bool Value::asBoolean(bool fallback) const noexcept
+{
+    switch (kind_) {
+    case Kind::Boolean:
+        return storage_[0] != 0;
+    case Kind::Integer:
+        return asInteger() != 0;
+    case Kind::Double:
+        return asDouble() != 0.0;
+    default:
+        return fallback;
+    }
+}
+
+int64_t Value::asInteger(int64_t fallback) const noexcept
+{
+    switch (kind_) {
+    case Kind::Boolean:
+        return storage_[0];
+    case Kind::Integer: {
+        int64_t v;
+        std::memcpy(&v, storage_, sizeof v);
+        return v;
+    }
+    case Kind::Double: {
+        double d = asDouble();
+        if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
+            return fallback;
+        return static_cast<int64_t>(d);
+    }
+    default:
+        return fallback;
+    }
+}
+
+double Value::asDouble(double fallback) const noexcept
+{
+    switch (kind_) {
+    case Kind::Boolean:
+        return storage_[0];
+    case Kind::Integer:
+        return static_cast<double>(asInteger());
+    case Kind::Double: {
+        double d;
+        std::memcpy(&d, storage_, sizeof d);
+        return d;
+    }
+    default:
+        return fallback;
+    }
+}
+
+std::string_view Value::asString() const noexcept
+{
+    if (kind_ != Kind::String)
+        return {};
+    if (smallLength_ != 0xFF)
+        return {reinterpret_cast<const char*>(storage_), smallLength_};
+    Node* n = node();
+    return {n->chars(), n->count};
+}
+
+std::span<const uint8_t> Value::asBytes() const noexcept
+{
+    if (kind_ != Kind::String && kind_ != Kind::Bytes)
+        return {};
+    if (smallLength_ != 0xFF)
+        return {storage_, smallLength_};
+    Node* n = node();
+    return {reinterpret_cast<const uint8_t*>(n->chars()), n->count};
+}
+
+size_t Value::size() const noexcept
+{
+    return (kind_ == Kind::Array || kind_ == Kind::Dictionary) ? node()->count : 0;
+}
+
+std::span<const Value> Value::elements() const noexcept
+{
+    if (kind_ != Kind::Array)
+        return {};
+    Node* n = node();
+    return {n->values(), n->count};
+}
+
+const Value& Value::at(size_t index) const noexcept
+{
+    auto list = elements();
+    return index < list.size() ? list[index] : nullValue();
+}
+
+std::span<const DictionaryEntry> Value::entries() const noexcept
+{
+    if (kind_ != Kind::Dictionary)
+        return {};
+    Node* n = node();
+    return {n->dictEntries(), n->count};
+}
+
+const Value* Value::find(std::string_view key) const noexcept
+{
+    if (kind_ != Kind::Dictionary)
+        return nullptr;
+    Node* n = node();
+    DictionaryEntry* list = n->dictEntries();
+    if (!n->index) {
+        for (size_t i = 0; i < n->count; ++i) {
+            if (list[i].key.asString() == key)
+                return &list[i].value;
+        }
+        return nullptr;
+    }
+    uint32_t s = static_cast<uint32_t>(hashKey(key)) & n->indexMask;
+    while (uint32_t slot = n->index[s]) {
+        if (list[slot - 1].key.asString() == key)
+            return &list[slot - 1].value;
+        s = (s + 1) & n->indexMask;
+    }
+    return nullptr;
+}
+
+std::optional<Value> Value::get(std::string_view key) const
+{
+    if (const Value* v = find(key))
+        return *v;
+    return std::nullopt;
+}
+
+Value Value::with(std::string_view key, std::optional<Value> value) const
+{
+    std::vector<DictionaryEntry> list;
+    for (const auto& entry : entries()) {
+        if (entry.key.asString() == key) {
+            if (value)
+                list.push_back({entry.key, *value});
+            value.reset();
+            continue;
+        }
+        list.push_back(entry);
+    }
+    if (value)
+        list.push_back({Value(key), std::move(*value)});
+    return dictionaryByMoving(list.data(), list.size());
+}
+
+bool Value::operator==(const Value& other) const noexcept
+{
+    if (isNumber() && other.isNumber()) {
+        if (isInteger() && other.isInteger())
+            return asInteger() == other.asInteger();
+        return asDouble() == other.asDouble();
+    }
+    if (kind_ != other.kind_)
+        return false;
+    switch (kind_) {
+    case Kind::Null:
+        return true;
+    case Kind::Boolean:
+        return asBoolean() == other.asBoolean();
+    case Kind::String:
+    case Kind::Bytes: {
+        auto a = asBytes(), b = other.asBytes();
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+    }
+    case Kind::Array: {
+        auto a = elements(), b = other.elements();
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!(a[i] == b[i]))
+                return false;
+        }
+        return true;
+    }
+    case Kind::Dictionary: {
+        if (size() != other.size())
+            return false;
+        for (const auto& entry : entries()) {
+            const Value* match = other.find(entry.key.asString());
+            if (!match || !(*match == entry.value))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::string_view Value::kindName(Kind kind) noexcept
+{
+    switch (kind) {
+    case Kind::Null: return "null";
+    case Kind::Boolean: return "boolean";
+    case Kind::Integer: return "integer";
+    case Kind::Double: return "double";
+    case Kind::String: return "string";
+    case Kind::Bytes: return "bytes";
+    case Kind::Array: return "array";
+    case Kind::Dictionary: return "dictionary";
+    }
+    return "unknown";
+}
+
+namespace {
+
+void appendQuoted(std::string& out, std::string_view s)
+{
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void Value::describe(std::string& out, int depth) const
+{
+    std::string indent(static_cast<size_t>(depth) * 2 + 2, ' ');
+    std::string closing(static_cast<size_t>(depth) * 2, ' ');
+    switch (kind_) {
+    case Kind::Null:
+        out += "null";
+        break;
+    case Kind::Boolean:
+        out += asBoolean() ? "true" : "false";
+        break;
+    case Kind::Integer:
+        out += std::to_string(asInteger());
+        break;
+    case Kind::Double: {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.17g", asDouble());
+        out += buf;
+        break;
+    }
+    case Kind::String:
+        appendQuoted(out, asString());
+        break;
+    case Kind::Bytes: {
+        out += '<';
+        static const char* hex = "0123456789abcdef";
+        auto data = asBytes();
+        for (size_t i = 0; i < data.size(); ++i) {
+            if (i && i % 4 == 0)
+                out += ' ';
+            out += hex[data[i] >> 4];
+            out += hex[data[i] & 15];
+        }
+        out += '>';
+        break;
+    }
+    case Kind::Array: {
+        if (size() == 0) {
+            out += "[]";
+            break;
+        }
+        out += "[\n";
+        bool first = true;
+        for (const auto& element : elements()) {
+            if (!first)
+                out += ",\n";
+            first = false;
+            out += indent;
+            element.describe(out, depth + 1);
+        }
+        out += "\n" + closing + "]";
+        break;
+    }
+    case Kind::Dictionary: {
+        if (size() == 0) {
+            out += "{}";
+            break;
+        }
+        out += "{\n";
+        bool first = true;
+        for (const auto& entry : entries()) {
+            if (!first)
+                out += ",\n";
+            first = false;
+            out += indent;
+            appendQuoted(out, entry.key.asString());
+            out += ": ";
+            entry.value.describe(out, depth + 1);
+        }
+        out += "\n" + closing + "}";
+        break;
+    }
+    }
+}
+
+std::string Value::description() const
+{
+    std::string out;
+    describe(out, 0);
+    return out;
+}
+
+void PrintTo(const Value& value, std::ostream* os) { *os << value.description(); }
+
+}  // namespace platform

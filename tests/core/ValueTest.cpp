@@ -1,0 +1,91 @@
+#include "platform/core/Value.h"
+
+#include <gtest/gtest.h>
+
+using platform::Value;
+
+TEST(ValueTest, KindsAndAccessorsNeverThrow)
+{
+    struct Case {
+        Value value;
+        Value::Kind kind;
+        bool boolean;
+        int64_t integer;
+        double number;
+        std::string_view string;
+    };
+    const Case cases[] = {
+        {Value(), Value::Kind::Null, false, 0, 0.0, ""},
+        {Value(true), Value::Kind::Boolean, true, 1, 1.0, ""},
+        {Value(42), Value::Kind::Integer, true, 42, 42.0, ""},
+        {Value(-2.5), Value::Kind::Double, true, -2, -2.5, ""},
+        {Value("short"), Value::Kind::String, false, 0, 0.0, "short"},
+        {Value("a string longer than the inline capacity"), Value::Kind::String, false, 0, 0.0,
+         "a string longer than the inline capacity"},
+        {Value::array({1, 2}), Value::Kind::Array, false, 0, 0.0, ""},
+        {Value::dictionary({{"k", 1}}), Value::Kind::Dictionary, false, 0, 0.0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.description());
+        EXPECT_EQ(c.value.kind(), c.kind);
+        EXPECT_EQ(c.value.asBoolean(), c.boolean);
+        EXPECT_EQ(c.value.asInteger(), c.integer);
+        EXPECT_EQ(c.value.asDouble(), c.number);
+        EXPECT_EQ(c.value.asString(), c.string);
+        EXPECT_EQ(c.value.at(5), Value());
+        EXPECT_EQ(c.value.find("missing"), nullptr);
+    }
+    EXPECT_EQ(Value(1e300).asInteger(7), 7);
+}
+
+TEST(ValueTest, DictionaryKeepsOrderAndLaterDuplicateReplacesInPlace)
+{
+    for (int count : {3, 40}) {  // small dictionaries scan, large ones use an index
+        std::vector<std::pair<std::string, Value>> entries;
+        for (int i = 0; i < count; ++i)
+            entries.emplace_back("key" + std::to_string(i), i);
+        entries.emplace_back("key1", "replaced");
+        Value dict = Value::dictionary(entries);
+        ASSERT_EQ(dict.size(), static_cast<size_t>(count));
+        EXPECT_EQ(dict.entries()[1].key.asString(), "key1");
+        EXPECT_EQ(dict.entries()[1].value, Value("replaced"));
+        EXPECT_EQ(dict.entries()[2].key.asString(), "key2");
+        for (int i = 0; i < count; ++i) {
+            if (i != 1) {
+                EXPECT_EQ(*dict.find("key" + std::to_string(i)), Value(i));
+            }
+        }
+    }
+}
+
+TEST(ValueTest, StoringNoValueRemovesTheKey)
+{
+    Value dict = Value::dictionary({{"a", 1}, {"b", 2}});
+    Value without = dict.with("a", std::nullopt);
+    EXPECT_FALSE(without.contains("a"));
+    EXPECT_EQ(without.size(), 1u);
+    Value replaced = dict.with("a", Value("x"));
+    EXPECT_EQ(replaced.entries()[0].value, Value("x"));
+    EXPECT_EQ(dict.with("c", Value(3)).entries()[2].key, Value("c"));
+    EXPECT_EQ(dict.size(), 2u);  // the original is untouched
+}
+
+TEST(ValueTest, CopiesShareNodesAndEqualityIsDeep)
+{
+    Value inner = Value::array({Value("x"), Value::bytes(std::string_view("\x01\x02", 2))});
+    Value outer = Value::dictionary({{"list", inner}, {"n", 1}});
+    Value copy = outer;
+    EXPECT_EQ(copy, outer);
+    EXPECT_EQ(copy.find("list")->elements().data(), outer.find("list")->elements().data());
+    EXPECT_EQ(Value(1), Value(1.0));
+    EXPECT_NE(Value(true), Value(1));
+    EXPECT_NE(Value("a"), Value::bytes(std::string_view("a")));
+    EXPECT_EQ(Value::dictionary({{"a", 1}, {"b", 2}}), Value::dictionary({{"b", 2}, {"a", 1}}));
+}
+
+TEST(ValueTest, DescriptionIsReadable)
+{
+    Value v = Value::dictionary({{"name", "a\"b"}, {"list", Value::array({1, 2.5, Value(), false})}});
+    EXPECT_EQ(v.description(), "{\n  \"name\": \"a\\\"b\",\n  \"list\": [\n    1,\n    2.5,\n    null,\n    false\n  ]\n}");
+    EXPECT_EQ(Value::bytes(std::string_view("\xde\xad\xbe\xef\x01", 5)).description(), "<deadbeef 01>");
+}
