@@ -1,0 +1,416 @@
+#include "platform/core/URL.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Characters that may stand in a URL as written: RFC 3986's unreserved and
+// reserved characters, and '%' as the start of an escape.
+const URL::AllowedSet& writableInURL()
+{
+    static constexpr URL::AllowedSet set("-._~:/?#[]@!$&'()*+,;=%");
+    return set;
+}
+
+bool escapesAreWellFormed(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+bool isValidUTF8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        size_t length;
+        uint32_t codePoint;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            codePoint = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            codePoint = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            codePoint = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > s.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            auto continuation = static_cast<unsigned char>(s[i + k]);
+            if ((continuation & 0xC0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (continuation & 0x3F);
+        }
+        static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// A reference split by RFC 3986's generic syntax, before any validation.
+struct Reference {
+    std::optional<std::string_view> scheme;
+    std::optional<std::string_view> authority;
+    std::string_view path;
+    std::optional<std::string_view> query;
+    std::optional<std::string_view> fragment;
+};
+
+Reference split(std::string_view text)
+{
+    Reference ref;
+    if (auto hash = text.find('#'); hash != std::string_view::npos) {
+        ref.fragment = text.substr(hash + 1);
+        text = text.substr(0, hash);
+    }
+    if (auto question = text.find('?'); question != std::string_view::npos) {
+        ref.query = text.substr(question + 1);
+        text = text.substr(0, question);
+    }
+    if (auto colon = text.find(':'); colon != std::string_view::npos && colon > 0) {
+        auto candidate = text.substr(0, colon);
+        if (candidate.find('/') == std::string_view::npos) {
+            ref.scheme = candidate;
+            text = text.substr(colon + 1);
+        }
+    }
+    if (text.starts_with("//")) {
+        text.remove_prefix(2);
+        auto slash = text.find('/');
+        ref.authority = text.substr(0, slash);
+        text = slash == std::string_view::npos ? std::string_view() : text.substr(slash);
+    }
+    ref.path = text;
+    return ref;
+}
+
+bool isValidScheme(std::string_view scheme)
+{
+    if (scheme.empty() || !isAlpha(scheme[0]))
+        return false;
+    for (char c : scheme) {
+        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+// RFC 3986, 5.2.4.
+std::string removeDotSegments(std::string_view input)
+{
+    std::string output;
+    while (!input.empty()) {
+        if (input.starts_with("../")) {
+            input.remove_prefix(3);
+        } else if (input.starts_with("./")) {
+            input.remove_prefix(2);
+        } else if (input.starts_with("/./")) {
+            input.remove_prefix(2);
+        } else if (input == "/.") {
+            input = "/";
+        } else if (input.starts_with("/../") || input == "/..") {
+            input = input.size() == 3 ? std::string_view("/") : input.substr(3);
+            auto lastSlash = output.rfind('/');
+            output.erase(lastSlash == std::string::npos ? 0 : lastSlash);
+        } else if (input == "." || input == "..") {
+            input = {};
+        } else {
+            size_t next = input.find('/', input[0] == '/' ? 1 : 0);
+            if (next == std::string_view::npos)
+                next = input.size();
+            output.append(input.substr(0, next));
+            input.remove_prefix(next);
+        }
+    }
+    return output;
+}
+
+}  // namespace
+
+const URL::AllowedSet& URL::allowedInURL()
+{
+    static constexpr AllowedSet set("-_.!~*'();/?:@&=+$,");
+    return set;
+}
+
+const URL::AllowedSet& URL::allowedInQueryComponent()
+{
+    static constexpr AllowedSet set("-._~");
+    return set;
+}
+
+std::optional<URL> URL::parse(std::string_view text)
+{
+    const auto& writable = writableInURL();
+    for (char c : text) {
+        if (!writable.contains(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    }
+    if (!escapesAreWellFormed(text))
+        return std::nullopt;
+
+    Reference ref = split(text);
+    if (!ref.scheme || !isValidScheme(*ref.scheme))
+        return std::nullopt;
+    if (ref.fragment && ref.fragment->find('#') != std::string_view::npos)
+        return std::nullopt;
+
+    URL url;
+    url.scheme_ = std::string(*ref.scheme);
+    if (ref.authority) {
+        url.hasAuthority_ = true;
+        std::string_view authority = *ref.authority;
+        if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+            url.user_ = std::string(authority.substr(0, at));
+            authority.remove_prefix(at + 1);
+        }
+        std::string_view hostPart = authority;
+        std::optional<std::string_view> portPart;
+        if (authority.starts_with('[')) {
+            auto close = authority.find(']');
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            hostPart = authority.substr(0, close + 1);
+            auto rest = authority.substr(close + 1);
+            if (!rest.empty()) {
+                if (rest[0] != ':')
+                    return std::nullopt;
+                portPart = rest.substr(1);
+            }
+        } else if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+            hostPart = authority.substr(0, colon);
+            portPart = authority.substr(colon + 1);
+        }
+        if (hostPart.find_first_of("[]") != std::string_view::npos && !hostPart.starts_with('['))
+            return std::nullopt;
+        url.host_ = std::string(hostPart);
+        if (portPart && !portPart->empty()) {
+            int port = 0;
+            auto [end, error] = std::from_chars(portPart->data(), portPart->data() + portPart->size(), port);
+            if (error != std::errc() || end != portPart->data() + portPart->size() || port < 0 || port > 65535
+                || !isDigit((*portPart)[0]))
+                return std::nullopt;
+            url.port_ = port;
+        }
+    }
+    url.path_ = std::string(ref.path);
+    if (ref.query)
+        url.query_ = std::string(*ref.query);
+    if (ref.fragment)
+        url.fragment_ = std::string(*ref.fragment);
+    return url;
+}
+
+std::optional<URL> URL::resolve(std::string_view reference) const
+{
+    Reference ref = split(reference);
+    if (ref.scheme) {
+        if (!isValidScheme(*ref.scheme))
+            return std::nullopt;
+        std::string target(*ref.scheme);
+        target += ':';
+        target += reference.substr(ref.scheme->size() + 1);
+        // An absolute reference still has its dot segments removed.
+        auto absolute = parse(target);
+        if (!absolute)
+            return std::nullopt;
+        absolute->path_ = removeDotSegments(absolute->path_);
+        return absolute;
+    }
+
+    std::string result = scheme_ + ":";
+    std::string path;
+    std::optional<std::string_view> query;
+    if (ref.authority) {
+        result += "//";
+        result += *ref.authority;
+        path = removeDotSegments(ref.path);
+        query = ref.query;
+    } else {
+        if (hasAuthority_)
+            result += "//" + authority();
+        if (ref.path.empty()) {
+            path = path_;
+            if (ref.query)
+                query = ref.query;
+            else if (query_)
+                query = *query_;
+        } else {
+            if (ref.path.starts_with('/')) {
+                path = removeDotSegments(ref.path);
+            } else {
+                std::string merged;
+                if (hasAuthority_ && path_.empty()) {
+                    merged = "/";
+                } else {
+                    auto lastSlash = path_.rfind('/');
+                    if (lastSlash != std::string::npos)
+                        merged = path_.substr(0, lastSlash + 1);
+                }
+                merged += ref.path;
+                path = removeDotSegments(merged);
+            }
+            query = ref.query;
+        }
+    }
+    result += path;
+    if (query) {
+        result += '?';
+        result += *query;
+    }
+    if (ref.fragment) {
+        result += '#';
+        result += *ref.fragment;
+    }
+    return parse(result);
+}
+
+std::string URL::percentEscape(std::string_view text, const AllowedSet& allowed)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (allowed.contains(byte)) {
+            result += c;
+        } else {
+            result += '%';
+            result += digits[byte >> 4];
+            result += digits[byte & 0xF];
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> URL::percentUnescape(std::string_view text, Decoding decoding)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            result += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        int high = hexValue(text[i + 1]);
+        int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        int byte = high * 16 + low;
+        if (decoding == Decoding::ASCII && byte >= 0x80)
+            return std::nullopt;
+        result += static_cast<char>(byte);
+        i += 2;
+    }
+    if (decoding == Decoding::UTF8 && !isValidUTF8(result))
+        return std::nullopt;
+    if (decoding == Decoding::ASCII) {
+        for (char c : result) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return std::nullopt;
+        }
+    }
+    return result;
+}
+
+std::optional<int> URL::effectivePort() const
+{
+    if (port_)
+        return port_;
+    if (equalsIgnoringASCIICase(scheme_, "http"))
+        return 80;
+    if (equalsIgnoringASCIICase(scheme_, "https"))
+        return 443;
+    return std::nullopt;
+}
+
+bool URL::isHTTP() const
+{
+    return equalsIgnoringASCIICase(scheme_, "http") || equalsIgnoringASCIICase(scheme_, "https");
+}
+
+std::string URL::authority() const
+{
+    std::string text;
+    if (user_)
+        text += *user_ + "@";
+    text += host_;
+    if (port_)
+        text += ":" + std::to_string(*port_);
+    return text;
+}
+
+std::string URL::absoluteString() const
+{
+    std::string text = scheme_ + ":";
+    if (hasAuthority_)
+        text += "//" + authority();
+    text += path_;
+    if (query_)
+        text += "?" + *query_;
+    if (fragment_)
+        text += "#" + *fragment_;
+    return text;
+}
+
+URL URL::withScheme(std::string scheme) const
+{
+    URL copy = *this;
+    copy.scheme_ = std::move(scheme);
+    return copy;
+}
+
+URL URL::withoutFragment() const
+{
+    URL copy = *this;
+    copy.fragment_.reset();
+    return copy;
+}
+
+}  // namespace platform
