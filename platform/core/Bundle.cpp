@@ -1,0 +1,108 @@
+#include "platform/core/Bundle.h"
+
+#include "platform/core/FileManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/PropertyList.h"
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+struct MainBundle {
+    std::mutex mutex;
+    std::shared_ptr<Bundle> bundle;
+};
+
+MainBundle& mainBundleState()
+{
+    static MainBundle* state = new MainBundle;
+    return *state;
+}
+
+std::string defaultMainBundlePath()
+{
+    if (const char* env = std::getenv("TW_BUNDLE_DIR"); env && *env)
+        return env;
+    char exe[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "resources";
+    exe[n] = '\0';
+    return FileManager::appendingPathComponent(FileManager::deletingLastPathComponent(exe), "resources");
+}
+
+}  // namespace
+
+Bundle::Bundle(std::string path) : path_(std::move(path)), info_(Value::dictionary({}))
+{
+    std::string infoPath = FileManager::appendingPathComponent(path_, "Info.plist");
+    if (!FileManager::fileExists(infoPath))
+        return;
+    auto text = FileManager::readFile(infoPath, 1024 * 1024);
+    if (text.isError()) {
+        Log::write("Bundle: " + text.error().localizedDescription());
+        return;
+    }
+    auto parsed = PropertyList::parse(text.value());
+    if (parsed.isError() || !parsed.value().isDictionary()) {
+        Log::write("Bundle: " + infoPath + " is not a dictionary" +
+                   (parsed.isError() ? " (" + parsed.error().localizedDescription() + ")" : std::string()));
+        return;
+    }
+    info_ = parsed.value();
+}
+
+std::shared_ptr<Bundle> Bundle::create(std::string path) { return std::shared_ptr<Bundle>(new Bundle(std::move(path))); }
+
+Bundle& Bundle::main()
+{
+    MainBundle& state = mainBundleState();
+    std::lock_guard lock(state.mutex);
+    if (!state.bundle)
+        state.bundle = create(defaultMainBundlePath());
+    return *state.bundle;
+}
+
+void Bundle::setMainBundlePath(const std::string& path)
+{
+    MainBundle& state = mainBundleState();
+    std::lock_guard lock(state.mutex);
+    // The previous bundle is kept alive: callers may still hold a reference.
+    static std::vector<std::shared_ptr<Bundle>>* retired = new std::vector<std::shared_ptr<Bundle>>;
+    if (state.bundle)
+        retired->push_back(state.bundle);
+    state.bundle = create(path);
+}
+
+std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,
+                                                   std::string_view subdirectory) const
+{
+    if (name.empty() || name.find('/') != std::string_view::npos || type.find('/') != std::string_view::npos)
+        return std::nullopt;
+    std::string file(name);
+    if (!type.empty()) {
+        file += '.';
+        file.append(type);
+    }
+    std::string folder = subdirectory.empty() ? path_ : FileManager::appendingPathComponent(path_, subdirectory);
+    std::string path = FileManager::appendingPathComponent(folder, file);
+    auto attributes = FileManager::attributesOfItem(path);
+    if (!attributes || attributes->isDirectory)
+        return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> Bundle::stringForInfoKey(std::string_view key) const
+{
+    const Value* value = info_.find(key);
+    if (!value || !value->isString())
+        return std::nullopt;
+    return value->string();
+}
+
+}  // namespace platform

@@ -1,0 +1,205 @@
+#include "platform/core/FileManager.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+Error posixError(int code, const std::string& what, const std::string& path)
+{
+    return Error(std::string(FileManager::errorDomain), -code, what + " " + path + ": " + std::strerror(code));
+}
+
+// Closes on every exit path.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+ErrorOrVoid FileManager::createDirectory(const std::string& path, bool withIntermediateDirectories)
+{
+    if (path.empty())
+        return posixError(ENOENT, "cannot create directory", path);
+    if (withIntermediateDirectories) {
+        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            std::string prefix = path.substr(0, slash);
+            if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+                return posixError(errno, "cannot create directory", prefix);
+        }
+    }
+    if (::mkdir(path.c_str(), 0755) != 0) {
+        int code = errno;
+        struct stat st;
+        if (code == EEXIST && withIntermediateDirectories && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return {};
+        return posixError(code, "cannot create directory", path);
+    }
+    return {};
+}
+
+ErrorOrVoid FileManager::writeAtomically(const std::string& path, std::span<const uint8_t> contents)
+{
+    std::random_device random;
+    std::string temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        return posixError(errno, "cannot write", path);
+    size_t written = 0;
+    while (written < contents.size()) {
+        ssize_t n = ::write(fd.get(), contents.data() + written, contents.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int code = n < 0 ? errno : EIO;
+            ::unlink(temporary.c_str());
+            return posixError(code, "cannot write", path);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return posixError(code, "cannot write", path);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        return posixError(code, "cannot replace", path);
+    }
+    return {};
+}
+
+ErrorOrVoid FileManager::writeAtomically(const std::string& path, std::string_view contents)
+{
+    return writeAtomically(path, std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()));
+}
+
+ErrorOr<std::string> FileManager::readFile(const std::string& path, size_t limit)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return posixError(errno, "cannot read", path);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return posixError(errno, "cannot read", path);
+    if (S_ISDIR(st.st_mode))
+        return posixError(EISDIR, "cannot read", path);
+    std::string contents;
+    char buffer[65536];
+    while (true) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return posixError(errno, "cannot read", path);
+        if (n == 0)
+            break;
+        if (contents.size() + static_cast<size_t>(n) > limit)
+            return posixError(EFBIG, "file too large:", path);
+        contents.append(buffer, static_cast<size_t>(n));
+    }
+    return contents;
+}
+
+bool FileManager::fileExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<FileAttributes> FileManager::attributesOfItem(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    FileAttributes attributes;
+    attributes.modificationDate = Date(static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9);
+    attributes.size = static_cast<uint64_t>(st.st_size);
+    attributes.isDirectory = S_ISDIR(st.st_mode);
+    attributes.isSymbolicLink = S_ISLNK(st.st_mode);
+    return attributes;
+}
+
+ErrorOrVoid FileManager::setModificationDate(const std::string& path, Date date)
+{
+    double seconds = date.timeIntervalSince1970();
+    double whole = std::floor(seconds);
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(whole);
+    times[1].tv_nsec = static_cast<long>((seconds - whole) * 1e9);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return posixError(errno, "cannot set the modification date of", path);
+    return {};
+}
+
+ErrorOrVoid FileManager::removeItem(const std::string& path)
+{
+    if (::unlink(path.c_str()) == 0)
+        return {};
+    if (errno == EISDIR || errno == EPERM) {
+        if (::rmdir(path.c_str()) == 0)
+            return {};
+    }
+    return posixError(errno, "cannot remove", path);
+}
+
+std::string FileManager::appendingPathComponent(std::string_view directory, std::string_view component)
+{
+    std::string path(directory);
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    while (!component.empty() && component.front() == '/')
+        component.remove_prefix(1);
+    path += component;
+    return path;
+}
+
+std::string FileManager::lastPathComponent(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
+}
+
+std::string FileManager::deletingLastPathComponent(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return "";
+    if (slash == 0)
+        return "/";
+    return std::string(path.substr(0, slash));
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/core/FileManager.h"
+
+#include "TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+
+TEST(FileManagerTest, CreatesIntermediatesWritesAndReads)
+{
+    testing_support::TemporaryDirectory dir;
+    std::string folder = dir.file("a/b/c");
+    ASSERT_FALSE(FileManager::createDirectory(folder, false));
+    ASSERT_TRUE(FileManager::createDirectory(folder, true));
+    EXPECT_TRUE(FileManager::createDirectory(folder, true));  // existing is fine with intermediates
+    EXPECT_FALSE(FileManager::createDirectory(folder, false));
+
+    std::string file = folder + "/data.bin";
+    ASSERT_TRUE(FileManager::writeAtomically(file, std::string_view("one\0two", 7)));
+    auto read = FileManager::readFile(file);
+    ASSERT_FALSE(read.isError());
+    EXPECT_EQ(read.value(), std::string("one\0two", 7));
+    EXPECT_TRUE(FileManager::fileExists(file));
+    EXPECT_EQ(FileManager::attributesOfItem(file)->size, 7u);
+
+    auto missing = FileManager::readFile(dir.file("nope"));
+    ASSERT_TRUE(missing.isError());
+    EXPECT_EQ(missing.error().domain(), "POSIXErrorDomain");
+    EXPECT_LT(missing.error().code(), 0);
+    EXPECT_TRUE(FileManager::readFile(file, 3).isError());
+}
+
+TEST(FileManagerTest, FailedWriteLeavesTheOldFileIntact)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root ignores directory permissions";
+    testing_support::TemporaryDirectory dir;
+    std::string file = dir.file("keep.txt");
+    ASSERT_TRUE(FileManager::writeAtomically(file, std::string_view("original")));
+    ::chmod(dir.path().c_str(), 0500);
+    EXPECT_FALSE(FileManager::writeAtomically(file, std::string_view("replacement")));
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(FileManager::readFile(file).value(), "original");
+}
+
+TEST(FileManagerTest, FailedRenameLeavesTheOldFileIntactAndNoTemporary)
+{
+    testing_support::TemporaryDirectory dir;
+    // A directory in the way makes the final rename fail whatever our rights.
+    std::string target = dir.file("occupied");
+    ASSERT_TRUE(FileManager::createDirectory(target + "/inside", true));
+    EXPECT_FALSE(FileManager::writeAtomically(target, std::string_view("data")));
+    EXPECT_TRUE(FileManager::attributesOfItem(target)->isDirectory);
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(FileManagerTest, AttributesDoNotFollowLinksAndModificationDateCanBeSet)
+{
+    testing_support::TemporaryDirectory dir;
+    std::string file = dir.file("f");
+    ASSERT_TRUE(FileManager::writeAtomically(file, std::string_view("x")));
+    ASSERT_TRUE(FileManager::setModificationDate(file, Date(1234567890.5)));
+    EXPECT_NEAR(FileManager::attributesOfItem(file)->modificationDate.timeIntervalSince1970(), 1234567890.5, 1e-3);
+
+    std::string link = dir.file("link");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    auto attributes = FileManager::attributesOfItem(link);
+    ASSERT_TRUE(attributes);
+    EXPECT_TRUE(attributes->isSymbolicLink);
+    EXPECT_FALSE(FileManager::attributesOfItem(dir.file("absent")));
+}
+
+TEST(FileManagerTest, PathComponents)
+{
+    struct Case {
+        const char* directory;
+        const char* component;
+        const char* joined;
+    } cases[] = {{"/a", "b", "/a/b"}, {"/a/", "b", "/a/b"}, {"/a", "/b", "/a/b"}, {"", "b", "b"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FileManager::appendingPathComponent(c.directory, c.component), c.joined);
+    EXPECT_EQ(FileManager::lastPathComponent("/x/y.txt"), "y.txt");
+    EXPECT_EQ(FileManager::deletingLastPathComponent("/x/y.txt"), "/x");
+    EXPECT_EQ(FileManager::deletingLastPathComponent("/y"), "/");
+}

@@ -1,0 +1,126 @@
+#include "platform/core/BackgroundTask.h"
+#include "platform/core/Clock.h"
+#include "platform/core/ManualClock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock = std::make_shared<ManualClock>(1000.0);
+        Clock::setShared(clock);
+        RunLoop::main().runUntilIdle();
+    }
+    void TearDown() override
+    {
+        RunLoop::main().runUntilIdle();
+        Clock::setShared(nullptr);
+    }
+    std::shared_ptr<ManualClock> clock;
+    RunLoop& loop = RunLoop::main();
+};
+
+}  // namespace
+
+TEST_F(RunLoopTest, TimersFireInDeadlineOrderThenSchedulingOrder)
+{
+    std::vector<std::string> fired;
+    auto record = [&](std::string name) { return [&fired, name](Timer&) { fired.push_back(name); }; };
+    auto late = Timer::scheduled(0.5, false, record("late"));
+    auto first = Timer::scheduled(0.2, false, record("first"));
+    auto tieA = Timer::scheduled(0.3, false, record("tieA"));
+    auto tieB = Timer::scheduled(0.3, false, record("tieB"));
+    loop.runFor(0.25);
+    EXPECT_EQ(fired, (std::vector<std::string> {"first"}));
+    loop.runFor(1.0);
+    EXPECT_EQ(fired, (std::vector<std::string> {"first", "tieA", "tieB", "late"}));
+    EXPECT_FALSE(late->isValid());
+    EXPECT_EQ(loop.scheduledTimerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerFiresAtEachDeadlineAndCanInvalidateItselfWithUserInfo)
+{
+    std::vector<double> times;
+    auto timer = Timer::scheduled(
+        0.3, true,
+        [&](Timer& t) {
+            times.push_back(clock->now() - 1000.0);
+            EXPECT_EQ(t.userInfo().asString(), "info");
+            if (times.size() == 3)
+                t.invalidate();
+        },
+        Value("info"));
+    loop.runFor(5.0);
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_NEAR(times[0], 0.3, 1e-9);
+    EXPECT_NEAR(times[1], 0.6, 1e-9);
+    EXPECT_NEAR(times[2], 0.9, 1e-9);
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(loop.scheduledTimerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, InvalidatedTimerNeverFires)
+{
+    bool fired = false;
+    auto timer = Timer::scheduled(0.1, false, [&](Timer&) { fired = true; });
+    timer->invalidate();
+    loop.runFor(1.0);
+    EXPECT_FALSE(fired);
+}
+
+TEST_F(RunLoopTest, KeepAliveLastsUntilTheEndOfTheTurn)
+{
+    auto object = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = object;
+    bool aliveDuringLaterTask = false;
+    loop.post([&, object]() mutable {
+        loop.keepAliveUntilEndOfTurn(object);
+        object.reset();
+    });
+    loop.post([&] { aliveDuringLaterTask = !watch.expired(); });
+    object.reset();
+    loop.runOnce();
+    EXPECT_TRUE(aliveDuringLaterTask);
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(RunLoopTest, PostFromAnotherThreadWakesAWaitingLoop)
+{
+    std::atomic<bool> ran {false};
+    std::thread poster([&] { loop.post([&] { ran = true; }); });
+    bool ok = loop.runUntil([&] { return ran.load(); }, 10.0);
+    poster.join();
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(RunLoopTest, BackgroundResultArrivesOnTheMainLoop)
+{
+    auto mainThread = std::this_thread::get_id();
+    std::optional<int> result;
+    std::thread::id deliveredOn;
+    BackgroundTask::run([] { return 6 * 7; },
+                        [&](int value) {
+                            result = value;
+                            deliveredOn = std::this_thread::get_id();
+                        });
+    ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }, 10.0));
+    EXPECT_EQ(*result, 42);
+    EXPECT_EQ(deliveredOn, mainThread);
+}
+
+TEST_F(RunLoopTest, RunForAdvancesTheManualClockExactly)
+{
+    double start = clock->now();
+    loop.runFor(2.5);
+    EXPECT_DOUBLE_EQ(clock->now(), start + 2.5);
+}
