@@ -22,6 +22,9 @@ public:
     T&& value() && { return std::get<0>(std::move(storage_)); }
     const Error& error() const { return std::get<1>(storage_); }
 
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
