@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+typedef struct _PangoFontDescription PangoFontDescription;
+
+namespace platform {
+
+// A typeface at a point size. Fonts are named as the phone names them
+// ("Helvetica", "Helvetica-Bold", "Courier", "Times-Roman", …) and come from the
+// process's own font set (see FontSystem), so text measures and renders the
+// same on every machine.
+class Font {
+public:
+    // Nothing for a name the platform does not know or a size that is not a
+    // positive finite number.
+    static std::shared_ptr<Font> withName(std::string_view name, float pointSize);
+    static std::shared_ptr<Font> systemFont(float pointSize);
+    static std::shared_ptr<Font> boldSystemFont(float pointSize);
+    // The point size of the system font when nobody says otherwise.
+    static constexpr float systemFontSize = 14;
+    // Sizes are limited to this range so that absurd requests stay drawable.
+    static constexpr float minimumPointSize = 0.5f;
+    static constexpr float maximumPointSize = 1000;
+
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    const std::string& fontName() const { return fontName_; }
+    const std::string& familyName() const { return familyName_; }
+    float pointSize() const { return pointSize_; }
+    std::shared_ptr<Font> withSize(float pointSize) const;
+
+    // Metrics in points. descender is negative (below the baseline);
+    // lineHeight is what one line of text takes, rounded up to whole points.
+    float ascender() const { return ascender_; }
+    float descender() const { return descender_; }
+    float lineHeight() const { return lineHeight_; }
+    float capHeight() const { return capHeight_; }
+    float xHeight() const { return xHeight_; }
+
+    const PangoFontDescription* pangoDescription() const { return description_; }
+
+private:
+    Font(std::string fontName, std::string familyName, PangoFontDescription*, float pointSize);
+
+    std::string fontName_;
+    std::string familyName_;
+    PangoFontDescription* description_;
+    float pointSize_;
+    float ascender_ = 0;
+    float descender_ = 0;
+    float lineHeight_ = 0;
+    float capHeight_ = 0;
+    float xHeight_ = 0;
+};
+
+}  // namespace platform

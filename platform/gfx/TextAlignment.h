@@ -1,0 +1,11 @@
+#pragma once
+
+namespace platform {
+
+enum class TextAlignment {
+    Left,
+    Center,
+    Right,
+};
+
+}  // namespace platform
