@@ -1,0 +1,371 @@
+#include "platform/net/NetworkThread.h"
+
+#include "platform/core/RunLoop.h"
+#include "platform/net/URLError.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct NetworkThread::Transfer::State {
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    int status = 0;
+    HTTPHeaders headers;
+    bool headersComplete = false;
+    bool isRedirect = false;
+    std::optional<URLResponse> response;
+    bool responsePending = false;
+    std::string data;
+    size_t bodyBytes = 0;
+    bool tooLarge = false;
+    SteadyClock::time_point lastActivity;
+};
+
+NetworkThread::Transfer::Transfer(URL u)
+    : url(std::move(u))
+{
+}
+
+NetworkThread::Transfer::~Transfer()
+{
+    if (state && state->headerList)
+        curl_slist_free_all(state->headerList);
+}
+
+namespace {
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+URLError::Code errorCodeFor(CURLcode code, long osErrno)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::UnsupportedURL;
+    case CURLE_URL_MALFORMAT: return URLError::BadURL;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return URLError::CannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        if (osErrno == ENETUNREACH || osErrno == ENETDOWN)
+            return URLError::NotConnectedToInternet;
+        return URLError::CannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT: return URLError::TimedOut;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return URLError::NetworkConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP3: return URLError::BadServerResponse;
+    case CURLE_TOO_MANY_REDIRECTS: return URLError::HTTPTooManyRedirects;
+    case CURLE_FILESIZE_EXCEEDED: return URLError::DataLengthExceedsMaximum;
+    case CURLE_BAD_CONTENT_ENCODING: return URLError::CannotDecodeContentData;
+    case CURLE_LOGIN_DENIED: return URLError::UserAuthenticationRequired;
+    case CURLE_ABORTED_BY_CALLBACK: return URLError::Cancelled;
+    case CURLE_PEER_FAILED_VERIFICATION: return URLError::ServerCertificateUntrusted;
+    case CURLE_SSL_CERTPROBLEM: return URLError::ClientCertificateRejected;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED: return URLError::SecureConnectionFailed;
+    default: return URLError::Unknown;
+    }
+}
+
+}  // namespace
+
+NetworkThread& NetworkThread::shared()
+{
+    // Leaked on purpose: the thread outlives main.
+    static NetworkThread* thread = new NetworkThread;
+    return *thread;
+}
+
+NetworkThread::NetworkThread()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+    std::thread([this] { run(); }).detach();
+}
+
+void NetworkThread::start(std::shared_ptr<Transfer> transfer)
+{
+    {
+        std::lock_guard lock(mutex_);
+        toStart_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void NetworkThread::cancel(std::shared_ptr<Transfer> transfer)
+{
+    {
+        std::lock_guard lock(mutex_);
+        toCancel_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+size_t NetworkThread::onHeader(char* buffer, size_t size, size_t count, void* context)
+{
+    auto& transfer = *static_cast<Transfer*>(context);
+    auto& state = *transfer.state;
+    state.lastActivity = SteadyClock::now();
+    std::string_view line(buffer, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new header block: an interim 1xx answer is followed by the real one.
+        state.headers = HTTPHeaders();
+        state.headersComplete = false;
+        auto space = line.find(' ');
+        state.status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        return line.size();
+    }
+    if (trimmed(line).empty()) {
+        if (state.status >= 100 && state.status < 200)
+            return line.size();
+        state.headersComplete = true;
+        URLResponse response(transfer.url, state.status, state.headers);
+        if (response.expectedContentLength() > static_cast<int64_t>(transfer.maximumBodySize)) {
+            state.tooLarge = true;
+            return 0;
+        }
+        state.isRedirect = isRedirectStatus(state.status) && state.headers.contains("Location");
+        state.responsePending = !state.isRedirect;
+        state.response = std::move(response);
+        return line.size();
+    }
+    if (auto colon = line.find(':'); colon != std::string_view::npos)
+        state.headers.add(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    return line.size();
+}
+
+size_t NetworkThread::onBody(char* buffer, size_t size, size_t count, void* context)
+{
+    auto& transfer = *static_cast<Transfer*>(context);
+    auto& state = *transfer.state;
+    state.lastActivity = SteadyClock::now();
+    size_t bytes = size * count;
+    state.bodyBytes += bytes;
+    if (state.bodyBytes > transfer.maximumBodySize) {
+        state.tooLarge = true;
+        return 0;
+    }
+    state.data.append(buffer, bytes);
+    return bytes;
+}
+
+void NetworkThread::post(const std::shared_ptr<Transfer>& transfer, Batch batch)
+{
+    RunLoop::main().post([transfer, batch = std::move(batch)]() mutable { transfer->deliver(std::move(batch)); });
+}
+
+void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
+{
+    auto state = std::make_unique<Transfer::State>();
+    CURL* easy = curl_easy_init();
+    state->easy = easy;
+    state->lastActivity = SteadyClock::now();
+
+    curl_easy_setopt(easy, CURLOPT_URL, transfer->wireURL.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_PROXY, transfer->proxy ? transfer->proxy->c_str() : "");
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &NetworkThread::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &NetworkThread::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    auto timeoutMilliseconds = static_cast<long>(std::max(1.0, transfer->timeoutInterval * 1000.0));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->maximumBodySize));
+
+    if (transfer->method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (transfer->method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (transfer->method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, transfer->method.c_str());
+        else
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    }
+    if (transfer->body) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body->data());
+    }
+
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : transfer->headers.fields())
+        list = curl_slist_append(list, (name + ": " + value).c_str());
+    // libcurl would otherwise add these on its own for a body.
+    if (!transfer->headers.contains("Content-Type"))
+        list = curl_slist_append(list, "Content-Type:");
+    list = curl_slist_append(list, "Expect:");
+    state->headerList = list;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+    transfer->state = std::move(state);
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+    active_.push_back(transfer);
+}
+
+void NetworkThread::removeFromMulti(Transfer& transfer)
+{
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer.state->easy);
+    curl_easy_cleanup(transfer.state->easy);
+    transfer.state->easy = nullptr;
+    std::erase_if(active_, [&](const auto& candidate) { return candidate.get() == &transfer; });
+}
+
+void NetworkThread::takeRequests()
+{
+    std::vector<std::shared_ptr<Transfer>> starting;
+    std::vector<std::shared_ptr<Transfer>> cancelling;
+    {
+        std::lock_guard lock(mutex_);
+        starting.swap(toStart_);
+        cancelling.swap(toCancel_);
+    }
+    for (auto& transfer : starting) {
+        bool cancelledAlready = std::any_of(cancelling.begin(), cancelling.end(), [&](const auto& c) { return c == transfer; });
+        if (!cancelledAlready)
+            addToMulti(transfer);
+    }
+    for (auto& transfer : cancelling) {
+        if (transfer->state && transfer->state->easy)
+            removeFromMulti(*transfer);
+    }
+}
+
+void NetworkThread::flush(Transfer& transfer)
+{
+    auto& state = *transfer.state;
+    if (state.isRedirect || (!state.responsePending && state.data.empty()))
+        return;
+    Batch batch;
+    if (state.responsePending) {
+        batch.response = state.response;
+        state.responsePending = false;
+    }
+    batch.data.swap(state.data);
+    auto self = *std::find_if(active_.begin(), active_.end(), [&](const auto& candidate) { return candidate.get() == &transfer; });
+    post(self, std::move(batch));
+}
+
+void NetworkThread::complete(Transfer& transfer, int curlCode)
+{
+    auto self = *std::find_if(active_.begin(), active_.end(), [&](const auto& candidate) { return candidate.get() == &transfer; });
+    auto& state = *transfer.state;
+    long osErrno = 0;
+    curl_easy_getinfo(state.easy, CURLINFO_OS_ERRNO, &osErrno);
+    removeFromMulti(transfer);
+
+    Batch batch;
+    auto code = static_cast<CURLcode>(curlCode);
+    if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        batch.end = Batch::End::Failed;
+        batch.error = URLError::make(URLError::DataLengthExceedsMaximum);
+    } else if (code != CURLE_OK) {
+        batch.end = Batch::End::Failed;
+        batch.error = URLError::make(errorCodeFor(code, osErrno));
+    } else if (!state.response) {
+        batch.end = Batch::End::Failed;
+        batch.error = URLError::make(URLError::BadServerResponse);
+    } else if (state.isRedirect) {
+        batch.end = Batch::End::Redirected;
+        batch.response = state.response;
+        batch.location = state.headers.value("Location").value_or("");
+        batch.data.swap(state.data);
+    } else {
+        batch.end = Batch::End::Finished;
+    }
+    if (batch.end != Batch::End::Redirected) {
+        if (state.responsePending)
+            batch.response = state.response;
+        // What arrived before a failure is still handed over, as it came.
+        batch.data.swap(state.data);
+    }
+    post(self, std::move(batch));
+}
+
+void NetworkThread::expireIdleTransfers()
+{
+    auto now = SteadyClock::now();
+    std::vector<std::shared_ptr<Transfer>> expired;
+    for (const auto& transfer : active_) {
+        auto idle = std::chrono::duration<double>(now - transfer->state->lastActivity).count();
+        if (idle >= transfer->timeoutInterval)
+            expired.push_back(transfer);
+    }
+    for (const auto& transfer : expired) {
+        removeFromMulti(*transfer);
+        Batch batch;
+        batch.end = Batch::End::Failed;
+        batch.error = URLError::make(URLError::TimedOut);
+        post(transfer, std::move(batch));
+    }
+}
+
+int NetworkThread::pollTimeoutMilliseconds() const
+{
+    double wait = 1.0;
+    auto now = SteadyClock::now();
+    for (const auto& transfer : active_) {
+        double idle = std::chrono::duration<double>(now - transfer->state->lastActivity).count();
+        wait = std::min(wait, std::max(0.0, transfer->timeoutInterval - idle));
+    }
+    return static_cast<int>(wait * 1000.0) + 1;
+}
+
+void NetworkThread::run()
+{
+    auto* multi = static_cast<CURLM*>(multi_);
+    for (;;) {
+        takeRequests();
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            complete(*transfer, message->data.result);
+        }
+        for (const auto& transfer : std::vector(active_))
+            flush(*transfer);
+        expireIdleTransfers();
+        curl_multi_poll(multi, nullptr, 0, pollTimeoutMilliseconds(), nullptr);
+    }
+}
+
+}  // namespace platform

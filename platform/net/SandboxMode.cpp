@@ -1,0 +1,62 @@
+#include "platform/net/SandboxMode.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+struct Setting {
+    std::mutex mutex;
+    std::optional<std::string> address;
+};
+
+Setting& setting()
+{
+    static Setting* shared = [] {
+        auto* created = new Setting;
+        if (const char* fromEnvironment = std::getenv(SandboxMode::environmentVariable); fromEnvironment && *fromEnvironment)
+            created->address = fromEnvironment;
+        return created;
+    }();
+    return *shared;
+}
+
+}  // namespace
+
+std::optional<std::string> SandboxMode::proxyAddress()
+{
+    auto& shared = setting();
+    std::lock_guard lock(shared.mutex);
+    return shared.address;
+}
+
+void SandboxMode::setProxyAddress(std::optional<std::string> hostAndPort)
+{
+    auto& shared = setting();
+    std::lock_guard lock(shared.mutex);
+    shared.address = std::move(hostAndPort);
+}
+
+bool SandboxMode::isSandboxHost(std::string_view host)
+{
+    std::string lower;
+    for (char c : host)
+        lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    if (lower.ends_with('.'))
+        lower.pop_back();
+    return lower == "test" || lower.ends_with(".test");
+}
+
+std::optional<std::string> SandboxMode::proxyFor(const URL& url)
+{
+    if (!isSandboxHost(url.host()))
+        return std::nullopt;
+    auto address = proxyAddress();
+    if (!address)
+        return std::nullopt;
+    return "http://" + *address;
+}
+
+}  // namespace platform
