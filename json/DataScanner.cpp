@@ -1,0 +1,169 @@
+#include "json/DataScanner.h"
+
+#include "json/DataEncoding.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+DataScanner::DataScanner()
+    : doubleCharacters_(DataCharacterSet::withCharacters("0123456789eE-."))
+{
+}
+
+DataScanner::DataScanner(const platform::Value& data)
+    : DataScanner()
+{
+    DataScanner::setData(data);
+}
+
+DataScanner::DataScanner(std::span<const uint8_t> data)
+    : DataScanner()
+{
+    DataScanner::setData(data);
+}
+
+DataScanner::~DataScanner() = default;
+
+void DataScanner::setData(const platform::Value& data)
+{
+    if (data.isNull()) {
+        retained_ = {};
+        source_ = {};
+        assignBuffer({}, {});
+        return;
+    }
+    if (!retained_.isNull() && holds(data.asBytes()))
+        return;
+    retained_ = data;
+    // Inline strings live inside the value: view the retained copy.
+    setData(retained_.asBytes());
+}
+
+void DataScanner::setData(std::span<const uint8_t> data)
+{
+    if (start_ && holds(data))
+        return;
+    assignBuffer(data, data);
+}
+
+void DataScanner::assignBuffer(std::span<const uint8_t> source, std::span<const uint8_t> bytes)
+{
+    source_ = source;
+    start_ = bytes.data();
+    length_ = bytes.size();
+    end_ = start_ + length_;
+    current_ = start_;
+}
+
+bool DataScanner::scanCharacter(char16_t character)
+{
+    if (current_ >= end_ || *current_ != character)
+        return false;
+    ++current_;
+    return true;
+}
+
+char16_t DataScanner::scanCharacter()
+{
+    if (current_ >= end_)
+        return 0;
+    return *current_++;
+}
+
+bool DataScanner::scanUTF8String(const char* literal, std::string* out)
+{
+    return scanString(literal, out);
+}
+
+bool DataScanner::scanString(std::string_view string, std::string* out)
+{
+    if (static_cast<size_t>(end_ - current_) < string.size())
+        return false;
+    if (!string.empty() && std::memcmp(current_, string.data(), string.size()) != 0)
+        return false;
+    current_ += string.size();
+    if (out)
+        *out = string;
+    return true;
+}
+
+bool DataScanner::storeRun(const uint8_t* last, std::string* out)
+{
+    if (out) {
+        if (!DataEncoding::isValidUTF8({current_, last}))
+            return false;
+        out->assign(reinterpret_cast<const char*>(current_), static_cast<size_t>(last - current_));
+    }
+    current_ = last;
+    return true;
+}
+
+bool DataScanner::scanCharactersFromSet(const DataCharacterSet& set, std::string* out)
+{
+    const uint8_t* p = current_;
+    while (p < end_ && set.contains(*p))
+        ++p;
+    return p != current_ && storeRun(p, out);
+}
+
+bool DataScanner::scanUpToCharactersFromSet(const DataCharacterSet& set, std::string* out)
+{
+    const uint8_t* p = current_;
+    while (p < end_ && !set.contains(*p))
+        ++p;
+    return p != current_ && storeRun(p, out);
+}
+
+bool DataScanner::scanUpToString(std::string_view delimiter, std::string* out)
+{
+    if (delimiter.empty())
+        return false;
+    const uint8_t* p = current_;
+    for (; p < end_ && *p; ++p) {
+        if (static_cast<size_t>(end_ - p) < delimiter.size())
+            return false;
+        if (std::memcmp(p, delimiter.data(), delimiter.size()) == 0) {
+            if (p == current_) {
+                if (out)
+                    out->clear();
+                return true;
+            }
+            return storeRun(p, out);
+        }
+    }
+    return false;
+}
+
+double DataScanner::doubleFromLeadingPart(const uint8_t* first, const uint8_t* last)
+{
+    double value = 0;
+    auto begin = reinterpret_cast<const char*>(first);
+    auto result = std::from_chars(begin, reinterpret_cast<const char*>(last), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Overflow gives infinity and underflow zero, as the C library reads them.
+        std::string text(begin, result.ptr);
+        return std::strtod(text.c_str(), nullptr);
+    }
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+bool DataScanner::scanNumber(double* out)
+{
+    const uint8_t* p = current_;
+    while (p < end_ && doubleCharacters_.contains(*p))
+        ++p;
+    if (p == current_)
+        return false;
+    if (out)
+        *out = doubleFromLeadingPart(current_, p);
+    current_ = p;
+    return true;
+}
+
+void DataScanner::skipWhitespace() { skipWhitespaceInline(); }
+
+std::string DataScanner::remainingString() const
+{
+    return DataEncoding::replacingInvalidSequences({current_, end_});
+}
