@@ -1,0 +1,76 @@
+#include "platform/audio/DiskAudioOutput.h"
+
+#include "platform/audio/SystemSoundError.h"
+#include "platform/core/Clock.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+ErrorOr<std::unique_ptr<DiskAudioOutput>> DiskAudioOutput::create(const std::string& path, Format format, RenderCallback render)
+{
+    if (path.empty() || format.sampleRate <= 0 || format.channels <= 0 || format.periodFrames <= 0)
+        return systemSoundError(kSystemSoundBadParameterError, "Bad disk audio output");
+    SF_INFO info {};
+    info.samplerate = format.sampleRate;
+    info.channels = format.channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return systemSoundError(kSystemSoundUnspecifiedError, "Cannot write audio to " + path + ": " + sf_strerror(nullptr));
+    return std::unique_ptr<DiskAudioOutput>(new DiskAudioOutput(file, path, format, std::move(render)));
+}
+
+DiskAudioOutput::DiskAudioOutput(SNDFILE* file, std::string path, Format format, RenderCallback render)
+    : file_(file)
+    , path_(std::move(path))
+    , format_(format)
+    , render_(std::move(render))
+    , origin_(Clock::shared().now())
+    , buffer_(size_t(format.periodFrames) * size_t(format.channels))
+{
+}
+
+DiskAudioOutput::~DiskAudioOutput()
+{
+    flush();
+    sf_close(file_);
+}
+
+std::optional<uint64_t> DiskAudioOutput::frameForNow() const
+{
+    double elapsed = std::max(0.0, Clock::shared().now() - origin_);
+    return uint64_t(std::llround(elapsed * format_.sampleRate));
+}
+
+void DiskAudioOutput::renderFrames(uint64_t frames)
+{
+    while (frames > 0) {
+        size_t count = size_t(std::min<uint64_t>(frames, uint64_t(format_.periodFrames)));
+        render_(buffer_.data(), count);
+        sf_writef_float(file_, buffer_.data(), sf_count_t(count));
+        framesWritten_ += count;
+        frames -= count;
+    }
+}
+
+void DiskAudioOutput::flush()
+{
+    uint64_t target = *frameForNow();
+    if (target > framesWritten_)
+        renderFrames(target - framesWritten_);
+    // Rewrites the header, so the file is valid to readers at every flush.
+    sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    sf_write_sync(file_);
+}
+
+std::string DiskAudioOutput::description() const
+{
+    return "WAV file " + path_ + ", " + std::to_string(format_.sampleRate) + " Hz, " + std::to_string(format_.channels)
+        + (format_.channels == 1 ? " channel" : " channels");
+}
+
+}  // namespace platform
