@@ -29,7 +29,8 @@ DiskAudioOutput::DiskAudioOutput(SNDFILE* file, std::string path, Format format,
     , path_(std::move(path))
     , format_(format)
     , render_(std::move(render))
-    , origin_(Clock::shared().now())
+    , clock_(&Clock::shared())
+    , origin_(clock_->now())
     , buffer_(size_t(format.periodFrames) * size_t(format.channels))
 {
 }
@@ -42,7 +43,13 @@ DiskAudioOutput::~DiskAudioOutput()
 
 std::optional<uint64_t> DiskAudioOutput::frameForNow() const
 {
-    double elapsed = std::max(0.0, Clock::shared().now() - origin_);
+    const Clock& clock = Clock::shared();
+    if (&clock != clock_) {
+        // Only the address of the old clock is compared: it may be gone.
+        clock_ = &clock;
+        origin_ = clock.now() - double(framesWritten_) / format_.sampleRate;
+    }
+    double elapsed = std::max(0.0, clock.now() - origin_);
     return uint64_t(std::llround(elapsed * format_.sampleRate));
 }
 

@@ -12,12 +12,17 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace platform {
 
+class Clock;
+
 // Writes what is played to a WAV file (32-bit float, so samples come back
 // bit for bit) instead of a device. Frame n of the file is the audio of the
 // moment `origin + n / sampleRate` on the shared clock, origin being the
 // clock's time when the output opened: rendering is lazy, catching up to the
 // clock whenever flush() is called, so a test on a manual clock knows exactly
-// which frame a sound played at time t lands on.
+// which frame a sound played at time t lands on. When another clock is
+// installed, the file goes on from the frames already written, from the first
+// play or flush that sees the new clock, instead of jumping by the difference
+// between the two clocks' times.
 //
 // Not thread-safe: its owner serializes flush() and renderFrames().
 class DiskAudioOutput final : public AudioOutput {
@@ -43,7 +48,9 @@ private:
     std::string path_;
     Format format_;
     RenderCallback render_;
-    double origin_;
+    // Re-anchored by frameForNow() when the shared clock is replaced.
+    mutable const Clock* clock_;
+    mutable double origin_;
     uint64_t framesWritten_ = 0;
     std::vector<float> buffer_;
 };

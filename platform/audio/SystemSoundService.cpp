@@ -17,6 +17,7 @@ struct SharedService {
     std::mutex mutex;
     std::optional<SystemSoundService::Configuration> configuration;
     SystemSoundService* service = nullptr;
+    bool flushesAtExit = false;
 };
 
 SharedService& sharedService()
@@ -25,6 +26,25 @@ SharedService& sharedService()
     // be running when static destructors do.
     static SharedService* shared = new SharedService;
     return *shared;
+}
+
+void flushSharedAtExit()
+{
+    SharedService& shared = sharedService();
+    std::lock_guard lock(shared.mutex);
+    if (shared.service)
+        shared.service->flush();
+}
+
+// Called with the shared mutex held.
+void adopt(SharedService& shared, std::unique_ptr<SystemSoundService> service)
+{
+    shared.service = service.release();
+    // A file must hold everything played up to the end, even if nobody flushed it.
+    if (shared.service->configuration().mode == SystemSoundService::Mode::Disk && !shared.flushesAtExit) {
+        shared.flushesAtExit = true;
+        std::atexit(flushSharedAtExit);
+    }
 }
 
 constexpr int kMinimumPeriod = 16;
@@ -127,9 +147,7 @@ SystemSoundService& SystemSoundService::shared()
         Log::write("audio: " + service.error().localizedDescription());
         std::abort();
     }
-    shared.service = service.value().release();
-    if (shared.service->configuration().mode == Mode::Disk)
-        std::atexit([] { sharedService().service->flush(); });
+    adopt(shared, std::move(service.value()));
     return *shared.service;
 }
 
@@ -140,6 +158,21 @@ ErrorOrVoid SystemSoundService::configureShared(Configuration configuration)
     if (shared.service)
         return systemSoundError(kSystemSoundUnspecifiedError, "The sound service is already running");
     shared.configuration = std::move(configuration);
+    return {};
+}
+
+ErrorOrVoid SystemSoundService::resetSharedForTesting(Configuration configuration)
+{
+    SharedService& shared = sharedService();
+    std::lock_guard lock(shared.mutex);
+    // The old service goes first: it may be writing the very file the new one opens.
+    delete shared.service;
+    shared.service = nullptr;
+    shared.configuration = configuration;
+    auto service = create(std::move(configuration));
+    if (service.isError())
+        return service.error();
+    adopt(shared, std::move(service.value()));
     return {};
 }
 

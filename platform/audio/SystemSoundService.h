@@ -54,6 +54,10 @@ public:
     static SystemSoundService& shared();
     // Only before the first use of shared(); fails afterwards.
     static ErrorOrVoid configureShared(Configuration);
+    // Tests only: replaces the shared service at once with a fresh one (for
+    // example a new disk file whose frame 0 is the current manual-clock
+    // time). No other thread may be using the old one.
+    static ErrorOrVoid resetSharedForTesting(Configuration);
 
     ErrorOr<SystemSoundID> createSound(const std::string& path);
     // A "file" URL with no host (or "localhost"); its path is percent-unescaped.

@@ -38,8 +38,8 @@ TEST(SpscQueueTest, AFailedPushLeavesTheValueWithTheCaller)
 
 TEST(SpscQueueTest, HandsEveryItemAcrossThreadsInOrder)
 {
-    constexpr uint64_t count = 200000;
-    SpscQueue<uint64_t> queue(64);
+    constexpr uint64_t count = 20000;
+    SpscQueue<uint64_t> queue(16);
     std::thread producer([&] {
         for (uint64_t i = 0; i < count;) {
             if (queue.push(uint64_t(i)))

@@ -194,6 +194,23 @@ TEST_F(SystemSoundServiceTest, ManyPlaysBetweenFlushesAreAllWritten)
     EXPECT_EQ(service_->mixer().activeVoiceCount(), 0u);
 }
 
+TEST_F(SystemSoundServiceTest, ANewClockContinuesTheFileWhereItStood)
+{
+    play(create("fat.wav"));
+    clock_->advance(0.5);
+    EXPECT_EQ(written().frames(), size_t(0.5 * kRate));
+
+    // An earlier time, then the system clock, decades later: neither may
+    // rewind the file or fill it with the years between.
+    auto earlier = std::make_shared<ManualClock>(5e8);
+    Clock::setShared(earlier);
+    EXPECT_EQ(written().frames(), size_t(0.5 * kRate));
+    earlier->advance(0.25);
+    EXPECT_EQ(written().frames(), size_t(0.75 * kRate));
+    Clock::setShared(nullptr);
+    EXPECT_LT(written().frames(), size_t(1.75 * kRate));
+}
+
 TEST(SystemSoundServiceConfigurationTest, ParsesModeAndPeriod)
 {
     using Mode = SystemSoundService::Mode;
