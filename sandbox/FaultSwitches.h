@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sandbox {
+
+// Faults to inject, per request path, for testing how clients cope.
+class FaultSwitches {
+public:
+    struct Fault {
+        double delay = 0;           // seconds before the answer starts
+        std::optional<int> status;  // answer with this status instead
+        bool truncate = false;      // promise a body, send half, close
+        bool garbage = false;       // a body of random bytes
+        bool huge = false;          // a body that goes on (up to 1 GiB) while the client reads
+
+        // From a query such as "delay=2&status=500&truncate=1".
+        static Fault fromQuery(std::string_view query);
+        std::string description() const;
+    };
+
+    void set(std::string path, Fault fault);
+    void clear(std::string_view path);
+    void clearAll();
+    std::optional<Fault> forPath(std::string_view path) const;
+    std::string description() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, Fault, std::less<>> faults_;
+};
+
+}  // namespace sandbox
