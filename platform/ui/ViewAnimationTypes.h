@@ -1,0 +1,30 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+enum class ViewAnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+enum class ViewAnimationTransition { None, FlipFromLeft, FlipFromRight };
+
+// Bits of a view's autoresizing mask: which of its margins and sizes follow
+// a change of its superview's size.
+namespace Autoresizing {
+inline constexpr unsigned None = 0;
+inline constexpr unsigned FlexibleLeftMargin = 1 << 0;
+inline constexpr unsigned FlexibleWidth = 1 << 1;
+inline constexpr unsigned FlexibleRightMargin = 1 << 2;
+inline constexpr unsigned FlexibleTopMargin = 1 << 3;
+inline constexpr unsigned FlexibleHeight = 1 << 4;
+inline constexpr unsigned FlexibleBottomMargin = 1 << 5;
+}  // namespace Autoresizing
+
+// The callbacks of a view animation block: (identifier, context) when its
+// animations start and (identifier, finished, context) when all have stopped.
+using AnimationWillStartSelector = std::function<void(const std::string& animationID, const std::any& context)>;
+using AnimationDidStopSelector = std::function<void(const std::string& animationID, bool finished, const std::any& context)>;
+
+}  // namespace platform
