@@ -35,7 +35,7 @@ public:
     // when this object goes away.
     static std::unique_ptr<GraphicsContext> createForCairo(cairo_t*, Size, float scale);
 
-    static constexpr int maximumPixelSide = 16384;
+    static constexpr int maximumPixelSide = 4096;
 
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
@@ -118,6 +118,9 @@ public:
     // compositor). Keep save/restore balanced around its use.
     cairo_t* cairo() const { return cr_; }
 
+    // True while a singular transform is in force: nothing draws.
+    bool drawsNothing() const { return state_.degenerate; }
+
     // Colours with the current alpha applied, as they reach the surface.
     Color effectiveFillColor() const;
     Color effectiveStrokeColor() const;
@@ -129,6 +132,8 @@ private:
         Color fill = Color::black();
         Color stroke = Color::black();
         float alpha = 1;
+        // A singular transform was set: nothing draws until restore().
+        bool degenerate = false;
     };
 
     void setSource(const Color&);
@@ -136,6 +141,7 @@ private:
 
     cairo_t* cr_;
     cairo_surface_t* ownedSurface_;
+    cairo_matrix_t base_;
     Size size_;
     float scale_;
     State state_;

@@ -14,16 +14,18 @@
 
 namespace platform {
 
+// Decoding refuses anything bigger than this rather than allocating it.
+struct ImageDecodingLimits {
+    size_t maximumBytes = 32 * 1024 * 1024;
+    uint64_t maximumPixels = 4096ull * 4096ull;
+};
+
 // An immutable bitmap: premultiplied ARGB pixels and the scale that maps them
 // to points (a 2× image of 80×80 pixels is 40×40 points). Shared by
 // std::shared_ptr; never changes after creation, so any thread may read it.
 class Image {
 public:
-    // Decoding refuses anything bigger than this rather than allocating it.
-    struct Limits {
-        size_t maximumBytes = 32 * 1024 * 1024;
-        uint64_t maximumPixels = 4096ull * 4096ull;
-    };
+    using Limits = ImageDecodingLimits;
 
     static constexpr const char* errorDomain = "ImageErrorDomain";
     enum ErrorCode { EmptyData = -1, UnknownFormat = -2, Corrupt = -3, TooLarge = -4, Unreadable = -5 };
