@@ -4,11 +4,16 @@
 #include "platform/core/Log.h"
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 
 namespace platform {
 
 namespace {
+
+// ALSA prints a paragraph to standard error for every device it fails to
+// open; SDL's own error string, which we log once, says the same in a line.
+void ignoreALSAError(const char*, int, const char*, int, const char*, ...) {}
 
 // Opens the default device of whatever driver the audio subsystem started
 // with. Leaves the subsystem shut down when it fails.
@@ -49,6 +54,7 @@ ErrorOr<std::unique_ptr<SDLAudioOutput>> SDLAudioOutput::open(Driver driver, For
     SDL_AudioSpec obtained {};
     std::string failure;
     SDL_AudioDeviceID device = 0;
+    snd_lib_error_set_handler(&ignoreALSAError);
     if (driver == Driver::DeviceOrDummy) {
         device = openDevice(requested, obtained, output.get(), &SDLAudioOutput::audioCallback, failure);
         if (!device)
