@@ -6,7 +6,7 @@
 
 namespace platform {
 
-LocationManager::LocationManager(LocationSimulation simulation) : simulation_(std::move(simulation)) {}
+LocationManager::LocationManager(std::optional<LocationSimulation> simulation) : fixed_(std::move(simulation)) {}
 
 LocationManager::~LocationManager()
 {
@@ -14,7 +14,10 @@ LocationManager::~LocationManager()
         timer_->invalidate();
 }
 
-std::shared_ptr<LocationManager> LocationManager::create() { return create(LocationSimulation::current()); }
+std::shared_ptr<LocationManager> LocationManager::create()
+{
+    return std::shared_ptr<LocationManager>(new LocationManager(std::nullopt));
+}
 
 std::shared_ptr<LocationManager> LocationManager::create(LocationSimulation simulation)
 {
@@ -27,8 +30,9 @@ void LocationManager::startUpdatingLocation()
         return;
     updating_ = true;
     nextFix_ = 0;
+    running_ = simulation();
     std::weak_ptr<LocationManager> weak = weak_from_this();
-    if (simulation_.mode() != LocationSimulation::Mode::Fixes) {
+    if (running_->mode() != LocationSimulation::Mode::Fixes) {
         RunLoop::main().post([weak] {
             auto self = weak.lock();
             if (!self || !self->updating_)
@@ -48,12 +52,12 @@ void LocationManager::startUpdatingLocation()
 
 void LocationManager::deliverNext()
 {
-    if (!updating_ || nextFix_ >= simulation_.fixList().size())
+    if (!updating_ || !running_ || nextFix_ >= running_->fixList().size())
         return;
-    const auto& fix = simulation_.fixList()[nextFix_++];
+    const auto fix = running_->fixList()[nextFix_++];
     std::optional<Location> old = last_;
     last_ = Location({fix.latitude, fix.longitude}, Date(Clock::shared().now() - fix.age), fix.accuracy);
-    if (nextFix_ < simulation_.fixList().size()) {
+    if (nextFix_ < running_->fixList().size()) {
         std::weak_ptr<LocationManager> weak = weak_from_this();
         timer_ = Timer::scheduled(LocationSimulation::fixInterval, false, [weak](Timer&) {
             if (auto self = weak.lock())

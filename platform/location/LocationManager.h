@@ -19,11 +19,13 @@ public:
     static constexpr std::string_view errorDomain = "LocationErrorDomain";
     static constexpr int deniedErrorCode = 1;
 
-    static std::shared_ptr<LocationManager> create();  // the current simulation
+    // Follows the process-wide simulation as it is when asked.
+    static std::shared_ptr<LocationManager> create();
+    // Always this simulation.
     static std::shared_ptr<LocationManager> create(LocationSimulation simulation);
     ~LocationManager();
 
-    bool locationServicesEnabled() const { return simulation_.mode() != LocationSimulation::Mode::Off; }
+    bool locationServicesEnabled() const { return simulation().mode() != LocationSimulation::Mode::Off; }
     void setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<LocationManagerDelegate> delegate() const { return delegate_.lock(); }
 
@@ -33,10 +35,12 @@ public:
     const std::optional<Location>& location() const { return last_; }
 
 private:
-    explicit LocationManager(LocationSimulation simulation);
+    explicit LocationManager(std::optional<LocationSimulation> simulation);
+    const LocationSimulation& simulation() const { return fixed_ ? *fixed_ : LocationSimulation::current(); }
     void deliverNext();
 
-    LocationSimulation simulation_;
+    std::optional<LocationSimulation> fixed_;
+    std::optional<LocationSimulation> running_;
     std::weak_ptr<LocationManagerDelegate> delegate_;
     std::shared_ptr<Timer> timer_;
     std::optional<Location> last_;

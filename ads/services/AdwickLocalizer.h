@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/core/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class AdwickURLDownload;
+namespace platform {
+class UserDefaults;
+}
+
+// The ad client's own texts in the user's language: English text is the key,
+// translations come from a strings table downloaded once from the static-
+// content host and kept on disk; whatever has no translation stays English.
+// One instance per process, never freed.
+class AdwickLocalizer : public std::enable_shared_from_this<AdwickLocalizer> {
+public:
+    static constexpr const char* versionTag = "20090609";
+
+    static AdwickLocalizer& sharedLocalizer();
+    static AdwickLocalizer* allocWithZone();  // nothing after the first
+
+    const std::string& preferredLanguage() const;
+    // "AppleLocale" from the user defaults when it is a string; read each time.
+    std::optional<std::string> currentLocale() const;
+
+    void downloadResourcesIfNecessary();
+    std::string localizedStringForKey(std::string_view key);
+    void loadStrings();
+
+    static std::string cacheDirectory();
+    static std::string stringsPathForLanguage(std::string_view language);
+    static std::string downloadURLForLanguage(std::string_view language);
+    // The first "AppleLanguages" entry, or "en" when the list is missing or empty.
+    static std::string preferredLanguageFrom(const platform::UserDefaults& defaults);
+
+    void downloadDidSucceed(AdwickURLDownload& download);
+    void downloadDidFail(AdwickURLDownload& download);
+
+private:
+    AdwickLocalizer() = default;
+
+    std::optional<platform::Value> strings_;
+};

@@ -1,0 +1,107 @@
+#include "ads/services/AdwickLocalizer.h"
+
+#include "AdsTestEnvironment.h"
+#include "SandboxScope.h"
+#include "platform/core/FileManager.h"
+#include "platform/core/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+// The localizer is a process-wide instance that loads its table once, as in
+// the application; ctest runs each of these tests in a process of its own.
+namespace {
+
+class AdwickLocalizerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::AdsTestEnvironment::shared();
+        path = AdwickLocalizer::stringsPathForLanguage("fr");
+        (void)FileManager::removeItem(path);
+    }
+    AdwickLocalizer& localizer() { return AdwickLocalizer::sharedLocalizer(); }
+    size_t stringsRequests() { return sandbox.requestsTo("/static/iphone/i18n/20090609/fr.strings").size(); }
+    void runDownload(size_t expectedRequests)
+    {
+        localizer().downloadResourcesIfNecessary();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return stringsRequests() >= expectedRequests; }, 15.0));
+        RunLoop::main().runFor(0.5);
+    }
+
+    std::string path;
+    testing_support::SandboxScope sandbox;
+};
+
+}  // namespace
+
+TEST_F(AdwickLocalizerTest, PathsAndLanguage)
+{
+    EXPECT_EQ(localizer().preferredLanguage(), "fr");
+    EXPECT_EQ(localizer().currentLocale(), "fr_FR");
+    EXPECT_EQ(path, testing_support::AdsTestEnvironment::shared().documentsPath() + "/adwick/localization_cache/20090609/fr.strings");
+    EXPECT_EQ(AdwickLocalizer::downloadURLForLanguage("fr"), "http://static.adwick.test/static/iphone/i18n/20090609/fr.strings");
+    EXPECT_EQ(AdwickLocalizer::downloadURLForLanguage("zh Hant"), "http://static.adwick.test/static/iphone/i18n/20090609/zh%20Hant.strings");
+
+    testing_support::TemporaryDirectory dir;
+    auto defaults = UserDefaults::create(dir.file("d.plist"));
+    defaults->setObject("AppleLanguages", Value::array({}));
+    EXPECT_EQ(AdwickLocalizer::preferredLanguageFrom(*defaults), "en");
+    defaults->setObject("AppleLanguages", Value::array({"de", "fr"}));
+    EXPECT_EQ(AdwickLocalizer::preferredLanguageFrom(*defaults), "de");
+}
+
+TEST_F(AdwickLocalizerTest, WithoutAFileEveryKeyIsItsOwnTranslation)
+{
+    EXPECT_EQ(localizer().localizedStringForKey("Ads by Adwick"), "Ads by Adwick");
+}
+
+TEST_F(AdwickLocalizerTest, TableInUseEmptyValuesIgnoredAndReadOncePerProcess)
+{
+    ASSERT_TRUE(FileManager::writeAtomically(path, std::string_view(
+        "\"Call %@?\" = \"Appeler %@ ?\";\n\"Ads by Adwick\" = \"\";\n\"Cancel\" = \"Annuler\";\n")));
+    EXPECT_EQ(localizer().localizedStringForKey("Call %@?"), "Appeler %@ ?");
+    EXPECT_EQ(localizer().localizedStringForKey("Ads by Adwick"), "Ads by Adwick");
+    EXPECT_EQ(localizer().localizedStringForKey("Not in the table"), "Not in the table");
+    ASSERT_TRUE(FileManager::writeAtomically(path, std::string_view("\"Cancel\" = \"Changed\";")));
+    EXPECT_EQ(localizer().localizedStringForKey("Cancel"), "Annuler");
+}
+
+TEST_F(AdwickLocalizerTest, MalformedTableIsTreatedAsEmpty)
+{
+    ASSERT_TRUE(FileManager::writeAtomically(path, std::string_view("\"Cancel\" = \"Annuler\"")));
+    EXPECT_EQ(localizer().localizedStringForKey("Cancel"), "Cancel");
+}
+
+TEST_F(AdwickLocalizerTest, DownloadsTheTableOnceAndKeepsIt)
+{
+    runDownload(1);
+    ASSERT_TRUE(FileManager::fileExists(path));
+    std::string served = FileManager::readFile(sandbox::SandboxServer::defaultDataDirectory() + "/static/iphone/i18n/20090609/fr.strings").value();
+    EXPECT_EQ(FileManager::readFile(path).value(), served);
+    localizer().downloadResourcesIfNecessary();
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(stringsRequests(), 1u);
+}
+
+TEST_F(AdwickLocalizerTest, RefusalLeavesAnEmptyFileAndNoLaterDownload)
+{
+    sandbox.server().faults().set("/static/iphone/i18n/20090609/fr.strings", sandbox::FaultSwitches::Fault::fromQuery("status=404"));
+    runDownload(1);
+    ASSERT_TRUE(FileManager::fileExists(path));
+    EXPECT_EQ(FileManager::attributesOfItem(path)->size, 0u);
+    localizer().downloadResourcesIfNecessary();
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(stringsRequests(), 1u);
+}
+
+TEST_F(AdwickLocalizerTest, NetworkFailureLeavesNoFileAndTheNextRequestTriesAgain)
+{
+    sandbox.server().faults().set("/static/iphone/i18n/20090609/fr.strings", sandbox::FaultSwitches::Fault::fromQuery("truncate=1"));
+    runDownload(1);
+    EXPECT_FALSE(FileManager::fileExists(path));
+    sandbox.server().faults().clearAll();
+    runDownload(2);
+    EXPECT_TRUE(FileManager::fileExists(path));
+}

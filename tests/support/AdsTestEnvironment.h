@@ -1,0 +1,65 @@
+#pragma once
+
+#include "TemporaryDirectory.h"
+
+#include "platform/core/Bundle.h"
+#include "platform/core/Clock.h"
+#include "platform/core/FileManager.h"
+#include "platform/core/ManualClock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace testing_support {
+
+// The ad client's services are process-wide and fix their paths on first
+// use, so the whole test process shares one container and one bundle.
+class AdsTestEnvironment {
+public:
+    static AdsTestEnvironment& shared()
+    {
+        static AdsTestEnvironment* environment = new AdsTestEnvironment;
+        return *environment;
+    }
+
+    const std::string& containerPath() const { return container_.path(); }
+    std::string documentsPath() const { return container_.path() + "/Documents"; }
+
+private:
+    AdsTestEnvironment()
+    {
+        ::setenv("TW_CONTAINER_DIR", container_.path().c_str(), 1);
+        std::string bundle = container_.path() + "/bundle";
+        (void)platform::FileManager::createDirectory(bundle, true);
+        (void)platform::FileManager::writeAtomically(bundle + "/Info.plist", std::string_view(
+            "{\n  CFBundleName = SoundBoard;\n  CFBundleIdentifier = \"com.tarnwick.soundboard.tests\";\n}\n"));
+        platform::Bundle::setMainBundlePath(bundle);
+        // The ad client's texts are asked for in French unless a test says otherwise.
+        platform::UserDefaults::standard().setObject("AppleLanguages", platform::Value::array({"fr", "en"}));
+        platform::UserDefaults::standard().setObject("AppleLocale", platform::Value("fr_FR"));
+    }
+
+    TemporaryDirectory container_;
+};
+
+// Each test runs on a manual clock from the same start.
+class ManualClockScope {
+public:
+    explicit ManualClockScope(double start = 1'500'000'000.0) : clock_(std::make_shared<platform::ManualClock>(start))
+    {
+        platform::Clock::setShared(clock_);
+    }
+    ~ManualClockScope()
+    {
+        platform::RunLoop::main().runUntilIdle();
+        platform::Clock::setShared(nullptr);
+    }
+    platform::ManualClock& clock() { return *clock_; }
+
+private:
+    std::shared_ptr<platform::ManualClock> clock_;
+};
+
+}  // namespace testing_support
