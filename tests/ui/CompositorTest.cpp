@@ -1,0 +1,131 @@
+#include "ReferenceImage.h"
+#include "UITestSupport.h"
+
+#include "platform/core/RunLoop.h"
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BasicAnimation.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+#include <numbers>
+
+using namespace platform;
+using namespace testing_ui;
+
+namespace {
+
+class CompositorTest : public UITest {
+protected:
+    void SetUp() override
+    {
+        UITest::SetUp();
+        window = Window::create(Screen::mainScreen().bounds());
+        window->setBackgroundColor(Color::fromWhite(0.92f));
+        window->makeKeyAndVisible();
+    }
+
+    std::shared_ptr<Image> screenshot() { return Compositor(2).renderScreen(); }
+
+    std::shared_ptr<Window> window;
+};
+
+}  // namespace
+
+// A banner swaps its ad the way the ad controller does it: inside a 0.7 s
+// block with a cached flip from the right, the new ad view goes in and the
+// old one goes out.
+TEST_F(CompositorTest, FlipTransitionBetweenTwoAdViews)
+{
+    auto banner = View::create({0, 412, 320, 48});
+    banner->setBackgroundColor(Color::clear());
+    window->addSubview(banner);
+    auto oldAd = std::make_shared<SketchView>(banner->bounds(), Color(0.16f, 0.36f, 0.75f), Color(1, 0.85f, 0.2f), true);
+    banner->addSubview(oldAd);
+    auto newAd = std::make_shared<SketchView>(banner->bounds(), Color(0.85f, 0.35f, 0.1f), Color(0.1f, 0.1f, 0.1f), false);
+
+    std::vector<std::string> stops;
+    View::beginAnimations("newAdwickAd", oldAd);
+    View::setAnimationDuration(0.7);
+    View::setAnimationTransition(ViewAnimationTransition::FlipFromRight, banner, true);
+    View::setAnimationDidStopSelector([&](const std::string& id, bool finished, const std::any& context) {
+        auto retired = std::any_cast<std::shared_ptr<SketchView>>(context);
+        stops.push_back(id + (finished ? " finished" : " cut"));
+        retired->removeFromSuperview();
+    });
+    banner->addSubview(newAd);
+    oldAd->removeFromSuperview();
+    View::commitAnimations();
+
+    struct Frame {
+        double at;
+        const char* name;
+    } frames[] = {{0, "flip-0.00"}, {0.2, "flip-0.20"}, {0.35, "flip-0.35"}, {0.5, "flip-0.50"}, {0.7, "flip-0.70"}};
+    double now = 0;
+    for (const auto& frame : frames) {
+        advance(frame.at - now);
+        now = frame.at;
+        EXPECT_TRUE(matchesReference(*screenshot(), frame.name)) << frame.at;
+    }
+    EXPECT_EQ(stops, std::vector<std::string> {"newAdwickAd finished"});
+    EXPECT_EQ(banner->subviews(), std::vector<std::shared_ptr<View>> {newAd});
+    EXPECT_EQ(newAd->drawCount, 1) << "drawing is cached";
+}
+
+TEST_F(CompositorTest, PresentationValuesOpacityClippingAndPerspective)
+{
+    Application::shared().setStatusBarHidden(true);
+    auto clipper = View::create({20, 20, 120, 120});
+    clipper->setBackgroundColor(Color(0.2f, 0.6f, 0.3f));
+    clipper->setClipsToBounds(true);
+    auto overhang = View::create({60, 60, 120, 120});
+    overhang->setBackgroundColor(Color(0.9f, 0.2f, 0.2f));
+    clipper->addSubview(overhang);
+    window->addSubview(clipper);
+
+    // Half-transparent parent: its overlapping children blend as one picture.
+    auto faded = View::create({180, 20, 120, 120});
+    faded->setAlpha(0.5f);
+    auto a = View::create({0, 0, 80, 80});
+    a->setBackgroundColor(Color(0, 0, 0.8f));
+    auto b = View::create({40, 40, 80, 80});
+    b->setBackgroundColor(Color(0.8f, 0.6f, 0));
+    faded->addSubview(a);
+    faded->addSubview(b);
+    window->addSubview(faded);
+
+    auto rotated = std::make_shared<SketchView>(Rect {40, 200, 240, 60}, Color(0.3f, 0.3f, 0.35f), Color(0.4f, 0.8f, 1), true);
+    rotated->setTransform(AffineTransform::makeRotation(std::numbers::pi / 12));
+    window->addSubview(rotated);
+
+    // A layer turned about its vertical axis in perspective, mid-animation:
+    // the model says flat, the presentation says 60 degrees.
+    auto turned = std::make_shared<SketchView>(Rect {40, 320, 240, 80}, Color(0.55f, 0.2f, 0.6f), Color(1, 1, 1), false);
+    window->addSubview(turned);
+    auto turn = BasicAnimation::create("transform", Transform3D::identity(),
+        Transform3D::makeRotation(std::numbers::pi * 2 / 3, 0, 1, 0).concatenated(Transform3D::makePerspective(400)));
+    turn->setDuration(2);
+    turned->layer().addAnimation(turn, "turn");
+    advance(1);
+
+    EXPECT_TRUE(matchesReference(*screenshot(), "scene"));
+    EXPECT_EQ(turned->layer().model().transform, Transform3D::identity());
+}
+
+TEST_F(CompositorTest, RenderInContextDrawsTheLayerTreeInItsOwnSpace)
+{
+    auto banner = std::make_shared<SketchView>(Rect {0, 412, 320, 48}, Color(0.16f, 0.36f, 0.75f), Color(1, 0.85f, 0.2f), true);
+    banner->setAlpha(0.3f);  // a picture of the layer ignores its own opacity and place
+    window->addSubview(banner);
+    auto context = GraphicsContext::createImageContext(banner->bounds().size, 2);
+    banner->layer().renderInContext(*context);
+    auto picture = context->makeImage();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 640);
+    Color dot = picture->pixelAt(2 * 26, 2 * 24);
+    EXPECT_NEAR(dot.red, 1, 0.02);
+    EXPECT_NEAR(dot.alpha, 1, 0.02);
+    EXPECT_FALSE(Compositor::isAnimating(Application::shared().windows(), clock->now()));
+}
