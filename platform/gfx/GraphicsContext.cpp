@@ -49,7 +49,7 @@ std::unique_ptr<GraphicsContext> GraphicsContext::createImageContext(Size size, 
         scale = 1;
     auto pixels = [scale](float points) {
         double p = std::ceil(double(points) * scale - 1e-6);
-        if (!(p > 0))
+        if (!(p > 0) || !std::isfinite(p))
             return 0;
         return int(std::min<double>(p, maximumPixelSide));
     };

@@ -26,8 +26,8 @@ namespace platform {
 class GraphicsContext {
 public:
     // An offscreen bitmap of size × scale pixels (rounded up), transparent
-    // unless opaque (then it starts white). Zero or negative sizes give an
-    // empty context whose drawing does nothing; sides are limited to
+    // unless opaque (then it starts white). Zero, negative or non-finite sizes give
+    // an empty context whose drawing does nothing; sides are limited to
     // maximumPixelSide.
     static std::unique_ptr<GraphicsContext> createImageContext(Size, float scale = 1, bool opaque = false);
     // Draws through an existing Cairo context whose user space is in points
