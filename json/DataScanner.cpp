@@ -3,11 +3,14 @@
 #include "json/DataEncoding.h"
 
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 
 DataScanner::DataScanner()
-    : doubleCharacters_(DataCharacterSet::withCharacters("0123456789eE-."))
+    : doubleCharacters_(defaultDoubleCharacters())
 {
 }
 
@@ -162,6 +165,29 @@ bool DataScanner::scanNumber(double* out)
 }
 
 void DataScanner::skipWhitespace() { skipWhitespaceInline(); }
+
+const uint8_t* DataScanner::skipWhitespaceRun(const uint8_t* p, const uint8_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i controlSpan = _mm_set1_epi8('\r' - '\t');
+    while (end - p >= 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Tab to carriage return: (c - '\t') <= 4, unsigned.
+        __m128i offset = _mm_sub_epi8(chunk, tab);
+        __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(offset, controlSpan), offset);
+        __m128i white = _mm_or_si128(_mm_cmpeq_epi8(chunk, space), control);
+        unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFF;
+        if (other)
+            return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+    while (p < end && isWhitespace(*p))
+        ++p;
+    return p;
+}
 
 std::string DataScanner::remainingString() const
 {

@@ -37,7 +37,12 @@ public:
     bool isAtEnd() const { return scanLocation() >= length_; }
 
     const DataCharacterSet& doubleCharacters() const { return doubleCharacters_; }
-    void setDoubleCharacters(const DataCharacterSet& set) { doubleCharacters_ = set; }
+    void setDoubleCharacters(const DataCharacterSet& set)
+    {
+        doubleCharacters_ = set;
+        hasDefaultDoubleCharacters_ = set == defaultDoubleCharacters();
+    }
+    static DataCharacterSet defaultDoubleCharacters() { return DataCharacterSet::withCharacters("0123456789eE-."); }
 
     // At the end of the buffer there is no byte: these give 0 and do not move.
     char16_t currentCharacter() const { return current_ < end_ ? *current_ : 0; }
@@ -72,9 +77,19 @@ protected:
     }
     void skipWhitespaceInline()
     {
-        while (current_ < end_ && isWhitespace(*current_))
-            ++current_;
+        // Most gaps are empty or a single space; indentation takes the bulk path.
+        const uint8_t* p = current_;
+        if (p < end_ && isWhitespace(*p)) {
+            ++p;
+            if (p < end_ && isWhitespace(*p))
+                p = skipWhitespaceRun(p + 1, end_);
+            current_ = p;
+        }
     }
+    static const uint8_t* skipWhitespaceRun(const uint8_t* p, const uint8_t* end);
+
+    // Lets a subclass take a fast path that assumes the usual number characters.
+    bool hasDefaultDoubleCharacters() const { return hasDefaultDoubleCharacters_; }
 
     const uint8_t* start_ = nullptr;
     const uint8_t* end_ = nullptr;
@@ -90,4 +105,5 @@ private:
     platform::Value retained_;
     std::span<const uint8_t> source_;
     DataCharacterSet doubleCharacters_;
+    bool hasDefaultDoubleCharacters_ = true;
 };

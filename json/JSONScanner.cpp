@@ -2,6 +2,9 @@
 
 #include "json/DataEncoding.h"
 
+#include <cfloat>
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -41,6 +44,33 @@ inline int hexDigitValue(uint8_t c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
+}
+
+// Seventeen to nineteen significant digits do not fit a double exactly, but
+// they do fit the 64-bit significand of the x87 extended type, where powers
+// of ten up to 10^27 are exact too. One extended operation rounds once; the
+// second rounding, to double, is exact unless the extended result lies on
+// the midpoint between two doubles, which is left to the general path.
+bool extendedPrecisionQuotient(uint64_t mantissa, size_t digitCount, int exponent, bool negative, double& value)
+{
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+    static constexpr long double powers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L,
+                                             1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                             1e21L, 1e22L};
+    if (digitCount > 19 || exponent < -22 || exponent > 22 || mantissa == 0)
+        return false;
+    long double result = static_cast<long double>(mantissa);
+    result = exponent < 0 ? result / powers[-exponent] : result * powers[exponent];
+    uint64_t significand;
+    std::memcpy(&significand, &result, sizeof significand);
+    if (((significand & 0x7FF) - 0x3FF) <= 2)
+        return false;
+    value = static_cast<double>(negative ? -result : result);
+    return true;
+#else
+    (void)mantissa, (void)digitCount, (void)exponent, (void)negative, (void)value;
+    return false;
+#endif
 }
 
 }  // namespace
@@ -114,36 +144,60 @@ bool JSONScanner::report(bool succeeded, Error* error)
 
 bool JSONScanner::scanJSONObject(std::optional<Value>* out, Error* error)
 {
-    failure_ = Failure::None;
-    depth_ = 0;
     const uint8_t* start = current_;
-    Value value;
     bool present = false;
-    bool succeeded = scanValue(value, present);
+    bool succeeded = runScan([&] { return pushValue(present); });
     if (!succeeded)
         current_ = start;  // also undo the white space skipped before the value
     if (succeeded && out)
-        *out = present ? std::optional<Value>(std::move(value)) : std::nullopt;
+        *out = present ? std::optional<Value>(takeResult()) : std::nullopt;
+    values_.clear();
     return report(succeeded, error);
 }
 
-#define TW_JSON_SCAN_ENTRY(method, scan)                         \
-    bool JSONScanner::method(Value* out, Error* error)           \
-    {                                                            \
-        failure_ = Failure::None;                                \
-        depth_ = 0;                                              \
-        Value value;                                             \
-        bool succeeded = scan(value);                            \
-        if (succeeded && out)                                    \
-            *out = std::move(value);                             \
-        return report(succeeded, error);                         \
-    }
+bool JSONScanner::scanJSONDictionary(Value* out, Error* error)
+{
+    return finishScan(runScan([&] { return pushDictionary(); }), out, error);
+}
 
-TW_JSON_SCAN_ENTRY(scanJSONDictionary, scanDictionary)
-TW_JSON_SCAN_ENTRY(scanJSONArray, scanArray)
-TW_JSON_SCAN_ENTRY(scanJSONStringConstant, scanStringValue)
-TW_JSON_SCAN_ENTRY(scanJSONNumberConstant, scanNumberValue)
-#undef TW_JSON_SCAN_ENTRY
+bool JSONScanner::scanJSONArray(Value* out, Error* error)
+{
+    return finishScan(runScan([&] { return pushArray(); }), out, error);
+}
+
+bool JSONScanner::scanJSONStringConstant(Value* out, Error* error)
+{
+    return finishScan(runScan([&] { return pushString(); }), out, error);
+}
+
+bool JSONScanner::scanJSONNumberConstant(Value* out, Error* error)
+{
+    return finishScan(runScan([&] { return pushNumber(); }), out, error);
+}
+
+template<typename Scan>
+bool JSONScanner::runScan(Scan scan)
+{
+    failure_ = Failure::None;
+    depth_ = 0;
+    values_.clear();
+    return scan();
+}
+
+Value JSONScanner::takeResult()
+{
+    Value result = std::move(values_.back());
+    values_.pop_back();
+    return result;
+}
+
+bool JSONScanner::finishScan(bool succeeded, Value* out, Error* error)
+{
+    if (succeeded && out)
+        *out = takeResult();
+    values_.clear();
+    return report(succeeded, error);
+}
 
 bool JSONScanner::scanNotQuoteCharactersIntoString(std::string* out)
 {
@@ -161,7 +215,7 @@ bool JSONScanner::scanNotQuoteCharactersIntoString(std::string* out)
     return true;
 }
 
-bool JSONScanner::scanValue(Value& out, bool& present)
+bool JSONScanner::pushValue(bool& present)
 {
     skipWhitespaceInline();
     present = true;
@@ -176,11 +230,11 @@ bool JSONScanner::scanValue(Value& out, bool& present)
         switch (*current_) {
         case '"':
         case '\'':
-            return scanStringValue(out);
+            return pushString();
         case '{':
-            return scanDictionary(out);
+            return pushDictionary();
         case '[':
-            return scanArray(out);
+            return pushArray();
         case '-':
         case '0':
         case '1':
@@ -192,22 +246,22 @@ bool JSONScanner::scanValue(Value& out, bool& present)
         case '7':
         case '8':
         case '9':
-            return scanNumberValue(out);
+            return pushNumber();
         case 't':
             if (literal("true")) {
-                out = Value(true);
+                values_.emplace_back(true);
                 return true;
             }
             break;
         case 'f':
             if (literal("false")) {
-                out = Value(false);
+                values_.emplace_back(false);
                 return true;
             }
             break;
         case 'n':
             if (literal("null")) {
-                out = Value();
+                values_.emplace_back();
                 return true;
             }
             break;
@@ -228,7 +282,7 @@ bool JSONScanner::failContainer(const uint8_t* start, Failure failure)
     return false;
 }
 
-bool JSONScanner::scanDictionary(Value& out)
+bool JSONScanner::pushDictionary()
 {
     const uint8_t* start = current_;
     if (current_ >= end_ || *current_ != '{') {
@@ -241,38 +295,27 @@ bool JSONScanner::scanDictionary(Value& out)
     }
     ++depth_;
     ++current_;
-    const size_t base = entries_.size();
+    // Keys and values alternate on the stack above base.
+    const size_t base = values_.size();
     auto fail = [&](Failure failure) {
-        entries_.resize(base);
+        values_.resize(base);
         return failContainer(start, failure);
     };
     for (;;) {
         skipWhitespaceInline();
         if (current_ < end_ && *current_ == '}')
             break;
-        Value key;
-        if (!scanStringValue(key))
+        if (!pushString())
             return fail(Failure::DictionaryKey);
         skipWhitespaceInline();
         if (current_ >= end_ || *current_ != ':')
             return fail(Failure::DictionaryColon);
         ++current_;
-        Value value;
         bool present;
-        if (!scanValue(value, present))
+        if (!pushValue(present))
             return fail(Failure::DictionaryValue);
-        if (present) {
-            entries_.push_back({std::move(key), std::move(value)});
-        } else {
-            // An absent value removes the key, as storing nothing would.
-            std::string_view name = key.asString();
-            for (size_t i = base; i < entries_.size(); ++i) {
-                if (entries_[i].key.asString() == name) {
-                    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-                    break;
-                }
-            }
-        }
+        if (!present)
+            dropKey(base);
         skipWhitespaceInline();
         if (current_ < end_ && *current_ == ',') {
             ++current_;
@@ -286,13 +329,27 @@ bool JSONScanner::scanDictionary(Value& out)
         return fail(Failure::DictionaryComma);
     }
     ++current_;
-    out = Value::dictionaryByMoving(entries_.data() + base, entries_.size() - base);
-    entries_.resize(base);
+    Value dictionary = Value::dictionaryByMovingPairs(values_.data() + base, (values_.size() - base) / 2);
+    values_.resize(base);
+    values_.push_back(std::move(dictionary));
     --depth_;
     return true;
 }
 
-bool JSONScanner::scanArray(Value& out)
+void JSONScanner::dropKey(size_t base)
+{
+    // An absent value removes the key, as storing nothing would.
+    std::string_view name = values_.back().asString();
+    for (size_t i = base; i + 1 < values_.size(); i += 2) {
+        if (values_[i].asString() == name) {
+            values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(i), values_.begin() + static_cast<std::ptrdiff_t>(i + 2));
+            break;
+        }
+    }
+    values_.pop_back();
+}
+
+bool JSONScanner::pushArray()
 {
     const uint8_t* start = current_;
     if (current_ >= end_ || *current_ != '[') {
@@ -312,13 +369,11 @@ bool JSONScanner::scanArray(Value& out)
     };
     skipWhitespaceInline();
     while (current_ >= end_ || *current_ != ']') {
-        Value value;
         bool present;
         // An array cannot hold an absent value: a stray byte where an element
         // belongs fails the array rather than being skipped silently.
-        if (!scanValue(value, present) || !present)
+        if (!pushValue(present) || !present)
             return fail(Failure::ArrayValue);
-        values_.push_back(std::move(value));
         skipWhitespaceInline();
         if (current_ < end_ && *current_ == ',') {
             ++current_;
@@ -330,13 +385,14 @@ bool JSONScanner::scanArray(Value& out)
         return fail(Failure::ArrayComma);
     }
     ++current_;
-    out = Value::arrayByMoving(values_.data() + base, values_.size() - base);
+    Value array = Value::arrayByMoving(values_.data() + base, values_.size() - base);
     values_.resize(base);
+    values_.push_back(std::move(array));
     --depth_;
     return true;
 }
 
-bool JSONScanner::scanStringValue(Value& out)
+bool JSONScanner::pushString()
 {
     const uint8_t* start = current_;
     auto fail = [&](Failure failure) {
@@ -400,16 +456,18 @@ bool JSONScanner::scanStringValue(Value& out)
     }
     if (copying) {
         scratch_.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
-        out = Value(std::string_view(scratch_));
+        values_.emplace_back(std::string_view(scratch_));
     } else {
-        out = Value(std::string_view(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run)));
+        values_.emplace_back(std::string_view(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run)));
     }
     current_ = p + 1;
     return true;
 }
 
-bool JSONScanner::scanNumberValue(Value& out)
+bool JSONScanner::pushNumber()
 {
+    if (hasDefaultDoubleCharacters() && pushPlainNumber())
+        return true;
     const DataCharacterSet& characters = doubleCharacters();
     const uint8_t* p = current_;
     while (p < end_) {
@@ -424,7 +482,95 @@ bool JSONScanner::scanNumberValue(Value& out)
         failure_ = Failure::Number;
         return false;
     }
-    out = Value(doubleFromLeadingPart(current_, p));
+    values_.emplace_back(doubleFromLeadingPart(current_, p));
+    current_ = p;
+    return true;
+}
+
+bool JSONScanner::pushPlainNumber()
+{
+    // One pass over a number of the usual shape, -12.5e+3; anything else
+    // (1.2.3, --1, 1e) takes the general run above.
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    auto isDigit = [](uint8_t c) { return static_cast<unsigned>(c - '0') < 10; };
+    const uint8_t* p = current_;
+    const uint8_t* end = end_;
+    bool negative = p < end && *p == '-';
+    p += negative;
+    const uint8_t* digits = p;
+    uint64_t mantissa = 0;
+    // Up to eight digits per step: the leading digits of an eight-byte chunk
+    // are counted and converted together, so a typical number takes one or
+    // two steps and no per-digit branches. Past nineteen digits the mantissa
+    // wraps, but then it is not used.
+    auto accumulateDigits = [&] {
+        static constexpr uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        while (end - p >= 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, p, sizeof chunk);
+            // 0x33 in each byte that is a digit; a byte past the first
+            // non-digit may be disturbed by a carry, but is not used.
+            uint64_t marks = (chunk & 0xF0F0F0F0F0F0F0F0) | (((chunk + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4);
+            uint64_t others = marks ^ 0x3333333333333333;
+            unsigned count = others ? static_cast<unsigned>(__builtin_ctzll(others)) / 8 : 8;
+            if (!count)
+                return;
+            // Digit values in the top bytes, zeros (leading zeros) below.
+            uint64_t value = (chunk - 0x3030303030303030) << (8 * (8 - count));
+            value = ((value & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+            value = ((value & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+            value = ((value & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+            mantissa = mantissa * scales[count] + value;
+            p += count;
+            if (count < 8)
+                return;
+        }
+        while (p < end && isDigit(*p))
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    };
+    accumulateDigits();
+    if (p == digits)
+        return false;
+    int exponent = 0;
+    size_t digitCount = static_cast<size_t>(p - digits);
+    if (p < end && *p == '.') {
+        const uint8_t* fraction = ++p;
+        accumulateDigits();
+        if (p == fraction)
+            return false;
+        exponent = -static_cast<int>(p - fraction);
+        digitCount += static_cast<size_t>(p - fraction);
+    }
+    if (p < end && (*p | 0x20) == 'e') {
+        ++p;
+        bool negativeExponent = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
+        const uint8_t* exponentDigits = p;
+        int written = 0;
+        while (p < end && isDigit(*p)) {
+            if (written < 100000)
+                written = written * 10 + (*p - '0');
+            ++p;
+        }
+        if (p == exponentDigits)
+            return false;
+        exponent += negativeExponent ? -written : written;
+    }
+    if (p < end && (doubleCharacters().contains(*p) || *p == '+'))
+        return false;
+    double value;
+    if (digitCount <= 19 && mantissa <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
+        // Both operands are exact, so one rounding gives the nearest double.
+        value = static_cast<double>(mantissa);
+        value = exponent < 0 ? value / powersOfTen[-exponent] : value * powersOfTen[exponent];
+        if (negative)
+            value = -value;
+    } else if (!extendedPrecisionQuotient(mantissa, digitCount, exponent, negative, value)) {
+        value = doubleFromLeadingPart(current_, p);
+    }
+    values_.emplace_back(value);
     current_ = p;
     return true;
 }

@@ -79,18 +79,26 @@ private:
     static platform::Error errorFor(Failure failure);
     bool report(bool succeeded, platform::Error* error);
 
-    bool scanValue(platform::Value& out, bool& present);
-    bool scanDictionary(platform::Value& out);
-    bool scanArray(platform::Value& out);
-    bool scanStringValue(platform::Value& out);
-    bool scanNumberValue(platform::Value& out);
+    // The scans proper: each pushes exactly one value onto values_ when it
+    // succeeds (pushValue none for an absent value).
+    bool pushValue(bool& present);
+    bool pushDictionary();
+    bool pushArray();
+    bool pushString();
+    bool pushNumber();
+    bool pushPlainNumber();
+    void dropKey(size_t base);
+    template<typename Scan>
+    bool runScan(Scan scan);
+    platform::Value takeResult();
+    bool finishScan(bool succeeded, platform::Value* out, platform::Error* error);
     bool failContainer(const uint8_t* start, Failure failure);
 
     std::vector<uint8_t> converted_;
-    // Reused stacks: a container's elements sit on top while it is scanned
-    // and are moved into the finished value in one step.
+    // A reused stack: a container's elements (a dictionary's keys and values
+    // in turn) sit on top while it is scanned and are moved into the
+    // finished value in one step.
     std::vector<platform::Value> values_;
-    std::vector<platform::DictionaryEntry> entries_;
     std::string scratch_;
     int depth_ = 0;
     Failure failure_ = Failure::None;

@@ -14,6 +14,7 @@ namespace platform {
 struct Value::Node {
     std::atomic<uint32_t> refs{1};
     Kind kind;
+    uint8_t sizeClass = 0;  // see allocateNode()
     size_t count = 0;         // bytes for blobs, elements or entries for containers
     uint32_t* index = nullptr;  // dictionaries with many entries: open-addressed slots
     uint32_t indexMask = 0;
@@ -28,6 +29,51 @@ static_assert(sizeof(Value::Kind) == 1);
 namespace {
 
 constexpr size_t kIndexedDictionaryThreshold = 8;
+
+// Small nodes are recycled per thread: a parse and the release of its
+// document allocate and free them by the ten thousand, and the general
+// allocator spends more on that than the parse itself. Each thread keeps at
+// most kNodeCacheBytes; the rest goes back to the allocator.
+constexpr size_t kNodeGranule = 16;
+constexpr size_t kCachedSizeClasses = 16;  // nodes of up to 256 bytes
+constexpr uint8_t kUncachedSizeClass = 0xFF;
+constexpr size_t kNodeCacheBytes = size_t(4) << 20;
+
+struct FreeNode {
+    FreeNode* next;
+};
+
+struct NodeCache {
+    FreeNode* heads[kCachedSizeClasses] = {};
+    size_t bytes = 0;
+    ~NodeCache();
+};
+
+// 0: not yet used on this thread, 1: live, 2: destroyed at thread exit (a
+// value released after that bypasses the cache).
+thread_local uint8_t nodeCacheState = 0;
+thread_local NodeCache nodeCache;
+
+NodeCache::~NodeCache()
+{
+    nodeCacheState = 2;
+    for (FreeNode*& head : heads) {
+        while (head) {
+            FreeNode* next = head->next;
+            ::operator delete(static_cast<void*>(head));
+            head = next;
+        }
+    }
+}
+
+NodeCache* threadNodeCache()
+{
+    if (nodeCacheState == 2)
+        return nullptr;
+    nodeCacheState = 1;
+    return &nodeCache;
+}
+
 
 uint64_t hashKey(std::string_view key) noexcept
 {
@@ -48,13 +94,6 @@ const Value& nullValue() noexcept
 
 }  // namespace
 
-void Value::clearStorage() noexcept
-{
-    std::memset(storage_, 0, sizeof storage_);
-    smallLength_ = 0xFF;
-    kind_ = Kind::Null;
-}
-
 Value::Node* Value::node() const noexcept
 {
     Node* n;
@@ -62,34 +101,54 @@ Value::Node* Value::node() const noexcept
     return n;
 }
 
-void Value::setNode(Node* n) noexcept { std::memcpy(storage_, &n, sizeof n); }
 
-bool Value::isHeap() const noexcept
+Value::Node* Value::allocateNode(Kind kind, size_t bytes)
 {
-    switch (kind_) {
-    case Kind::String:
-    case Kind::Bytes:
-        return smallLength_ == 0xFF;
-    case Kind::Array:
-    case Kind::Dictionary:
-        return true;
-    default:
-        return false;
+    size_t sizeClass = (bytes + kNodeGranule - 1) / kNodeGranule - 1;
+    void* raw = nullptr;
+    if (sizeClass < kCachedSizeClasses) {
+        if (NodeCache* cache = threadNodeCache(); cache && cache->heads[sizeClass]) {
+            FreeNode* node = cache->heads[sizeClass];
+            cache->heads[sizeClass] = node->next;
+            cache->bytes -= (sizeClass + 1) * kNodeGranule;
+            raw = node;
+        } else {
+            raw = ::operator new((sizeClass + 1) * kNodeGranule);
+        }
+    } else {
+        raw = ::operator new(bytes);
+        sizeClass = kUncachedSizeClass;
     }
+    Node* n = new (raw) Node;
+    n->kind = kind;
+    n->sizeClass = static_cast<uint8_t>(sizeClass);
+    return n;
 }
 
-void Value::retain() const noexcept
+void Value::freeNode(Node* n) noexcept
 {
-    if (isHeap())
-        node()->refs.fetch_add(1, std::memory_order_relaxed);
+    size_t sizeClass = n->sizeClass;
+    n->~Node();
+    if (sizeClass != kUncachedSizeClass) {
+        size_t bytes = (sizeClass + 1) * kNodeGranule;
+        NodeCache* cache = threadNodeCache();
+        if (cache && cache->bytes + bytes <= kNodeCacheBytes) {
+            auto node = new (static_cast<void*>(n)) FreeNode{cache->heads[sizeClass]};
+            cache->heads[sizeClass] = node;
+            cache->bytes += bytes;
+            return;
+        }
+    }
+    ::operator delete(static_cast<void*>(n));
 }
 
-void Value::release() noexcept
+void Value::retainNode() const noexcept { node()->refs.fetch_add(1, std::memory_order_relaxed); }
+
+void Value::releaseNode() noexcept
 {
-    if (!isHeap())
-        return;
     Node* n = node();
-    if (n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    // A sole owner needs no atomic update: nobody else can take a reference.
+    if (n->refs.load(std::memory_order_acquire) != 1 && n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     if (n->kind == Kind::Array) {
         for (size_t i = 0; i < n->count; ++i)
@@ -98,49 +157,39 @@ void Value::release() noexcept
         for (size_t i = 0; i < n->count; ++i)
             n->dictEntries()[i].~DictionaryEntry();
     }
-    n->~Node();
-    ::operator delete(static_cast<void*>(n));
-}
-
-Value::Value(bool b) noexcept
-{
-    clearStorage();
-    kind_ = Kind::Boolean;
-    storage_[0] = b ? 1 : 0;
-}
-
-Value::Value(long i) noexcept
-{
-    clearStorage();
-    kind_ = Kind::Integer;
-    int64_t v = i;
-    std::memcpy(storage_, &v, sizeof v);
-}
-
-Value::Value(double d) noexcept
-{
-    clearStorage();
-    kind_ = Kind::Double;
-    std::memcpy(storage_, &d, sizeof d);
+    freeNode(n);
 }
 
 Value Value::makeBlob(Kind kind, const void* data, size_t length)
 {
     Value v;
-    v.kind_ = kind;
     if (length <= kInlineCapacity) {
-        if (length)
-            std::memcpy(v.storage_, data, length);
-        v.smallLength_ = static_cast<uint8_t>(length);
+        // Gather the bytes into two words without reading past the end.
+        auto bytes = static_cast<const unsigned char*>(data);
+        auto load = [&](size_t offset, size_t count) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + offset, count);
+            return word;
+        };
+        uint64_t low = 0, high = 0;
+        if (length >= 8) {
+            low = load(0, 8);
+            if (length > 8)
+                high = load(length - 8, 8) >> (8 * (16 - length));
+        } else if (length >= 4) {
+            low = load(0, 4) | (load(length - 4, 4) << (8 * (length - 4)));
+        } else {
+            for (size_t i = 0; i < length; ++i)
+                low |= uint64_t(bytes[i]) << (8 * i);
+        }
+        v.setWords(low, high | headerWord(kind, static_cast<uint8_t>(length)));
         return v;
     }
-    void* raw = ::operator new(sizeof(Node) + length + 1);
-    Node* n = new (raw) Node;
-    n->kind = kind;
+    Node* n = allocateNode(kind, sizeof(Node) + length + 1);
     n->count = length;
     std::memcpy(n->chars(), data, length);
     n->chars()[length] = '\0';
-    v.setNode(n);
+    v.setWords(reinterpret_cast<uintptr_t>(n), headerWord(kind, 0xFF));
     return v;
 }
 
@@ -151,15 +200,12 @@ Value Value::bytes(std::string_view data) { return makeBlob(Kind::Bytes, data.da
 
 Value Value::arrayByMoving(Value* first, size_t count)
 {
-    void* raw = ::operator new(sizeof(Node) + count * sizeof(Value));
-    Node* n = new (raw) Node;
-    n->kind = Kind::Array;
+    Node* n = allocateNode(Kind::Array, sizeof(Node) + count * sizeof(Value));
     n->count = count;
     for (size_t i = 0; i < count; ++i)
         new (&n->values()[i]) Value(std::move(first[i]));
     Value v;
-    v.kind_ = Kind::Array;
-    v.setNode(n);
+    v.setWords(reinterpret_cast<uintptr_t>(n), headerWord(Kind::Array, 0xFF));
     return v;
 }
 
@@ -167,85 +213,74 @@ Value Value::array(std::vector<Value> elements) { return arrayByMoving(elements.
 
 Value Value::array(std::initializer_list<Value> elements) { return array(std::vector<Value>(elements)); }
 
-Value Value::dictionaryByMoving(DictionaryEntry* first, size_t count)
+template<typename KeyAt, typename ValueAt>
+Value Value::buildDictionary(size_t count, KeyAt keyAt, ValueAt valueAt)
 {
-    // First pass: resolve duplicates so that a later key replaces the value
-    // of the earlier one in place and the entry count is final.
-    std::vector<uint32_t> slots;
-    uint32_t mask = 0;
-    size_t unique = count;
-    std::vector<bool> dropped;
-    auto keyOf = [&](size_t i) { return first[i].key.asString(); };
-    if (count > kIndexedDictionaryThreshold) {
-        size_t capacity = 16;
-        while (capacity < count * 2)
-            capacity <<= 1;
-        slots.assign(capacity, 0);
-        mask = static_cast<uint32_t>(capacity - 1);
-        for (size_t i = 0; i < count; ++i) {
-            std::string_view key = keyOf(i);
-            uint32_t s = static_cast<uint32_t>(hashKey(key)) & mask;
-            while (slots[s] && keyOf(slots[s] - 1) != key)
-                s = (s + 1) & mask;
-            if (!slots[s]) {
-                slots[s] = static_cast<uint32_t>(i + 1);
-            } else {
-                size_t earlier = slots[s] - 1;
-                first[earlier].value = std::move(first[i].value);
-                if (dropped.empty())
-                    dropped.assign(count, false);
-                dropped[i] = true;
-                --unique;
+    // One pass: entries go straight into the node, a later duplicate key
+    // replaces the value of the earlier one in place, and the hash index is
+    // built as we go. Duplicates leave some unused room at the end.
+    bool indexed = count > kIndexedDictionaryThreshold;
+    size_t indexCapacity = 0;
+    if (indexed) {
+        indexCapacity = 16;
+        while (indexCapacity < count * 2)
+            indexCapacity <<= 1;
+    }
+    Node* n = allocateNode(Kind::Dictionary, sizeof(Node) + count * sizeof(DictionaryEntry) + indexCapacity * sizeof(uint32_t));
+    DictionaryEntry* list = n->dictEntries();
+    if (indexed) {
+        n->index = reinterpret_cast<uint32_t*>(list + count);
+        n->indexMask = static_cast<uint32_t>(indexCapacity - 1);
+        std::memset(n->index, 0, indexCapacity * sizeof(uint32_t));
+    }
+    size_t unique = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Value& key = keyAt(i);
+        std::string_view name = key.asString();
+        DictionaryEntry* earlier = nullptr;
+        uint32_t slot = 0;
+        if (indexed) {
+            slot = static_cast<uint32_t>(hashKey(name)) & n->indexMask;
+            while (uint32_t taken = n->index[slot]) {
+                if (list[taken - 1].key.asString() == name) {
+                    earlier = &list[taken - 1];
+                    break;
+                }
+                slot = (slot + 1) & n->indexMask;
             }
-        }
-    } else {
-        for (size_t i = 1; i < count; ++i) {
-            std::string_view key = keyOf(i);
-            for (size_t j = 0; j < i; ++j) {
-                if ((dropped.empty() || !dropped[j]) && keyOf(j) == key) {
-                    first[j].value = std::move(first[i].value);
-                    if (dropped.empty())
-                        dropped.assign(count, false);
-                    dropped[i] = true;
-                    --unique;
+        } else {
+            for (size_t j = 0; j < unique; ++j) {
+                if (list[j].key.asString() == name) {
+                    earlier = &list[j];
                     break;
                 }
             }
         }
-    }
-
-    bool indexed = unique > kIndexedDictionaryThreshold;
-    size_t indexCapacity = 0;
-    if (indexed) {
-        indexCapacity = 16;
-        while (indexCapacity < unique * 2)
-            indexCapacity <<= 1;
-    }
-    void* raw = ::operator new(sizeof(Node) + unique * sizeof(DictionaryEntry) + indexCapacity * sizeof(uint32_t));
-    Node* n = new (raw) Node;
-    n->kind = Kind::Dictionary;
-    n->count = unique;
-    size_t out = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (!dropped.empty() && dropped[i])
+        if (earlier) {
+            earlier->value = std::move(valueAt(i));
             continue;
-        new (&n->dictEntries()[out++]) DictionaryEntry{std::move(first[i].key), std::move(first[i].value)};
-    }
-    if (indexed) {
-        n->index = reinterpret_cast<uint32_t*>(n->dictEntries() + unique);
-        n->indexMask = static_cast<uint32_t>(indexCapacity - 1);
-        std::memset(n->index, 0, indexCapacity * sizeof(uint32_t));
-        for (size_t i = 0; i < unique; ++i) {
-            uint32_t s = static_cast<uint32_t>(hashKey(n->dictEntries()[i].key.asString())) & n->indexMask;
-            while (n->index[s])
-                s = (s + 1) & n->indexMask;
-            n->index[s] = static_cast<uint32_t>(i + 1);
         }
+        new (&list[unique]) DictionaryEntry{std::move(key), std::move(valueAt(i))};
+        ++unique;
+        if (indexed)
+            n->index[slot] = static_cast<uint32_t>(unique);
     }
+    n->count = unique;
     Value v;
-    v.kind_ = Kind::Dictionary;
-    v.setNode(n);
+    v.setWords(reinterpret_cast<uintptr_t>(n), headerWord(Kind::Dictionary, 0xFF));
     return v;
+}
+
+Value Value::dictionaryByMoving(DictionaryEntry* first, size_t count)
+{
+    return buildDictionary(count, [&](size_t i) -> Value& { return first[i].key; },
+                           [&](size_t i) -> Value& { return first[i].value; });
+}
+
+Value Value::dictionaryByMovingPairs(Value* keysAndValues, size_t pairCount)
+{
+    return buildDictionary(pairCount, [&](size_t i) -> Value& { return keysAndValues[2 * i]; },
+                           [&](size_t i) -> Value& { return keysAndValues[2 * i + 1]; });
 }
 
 Value Value::dictionary(std::vector<std::pair<std::string, Value>> entries)
@@ -265,40 +300,6 @@ Value Value::dictionary(std::initializer_list<std::pair<std::string_view, Value>
         list.push_back({Value(key), value});
     return dictionaryByMoving(list.data(), list.size());
 }
-
-Value::Value(const Value& other) noexcept
-{
-    std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
-    retain();
-}
-
-Value::Value(Value&& other) noexcept
-{
-    std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
-    other.clearStorage();
-}
-
-Value& Value::operator=(const Value& other) noexcept
-{
-    if (this != &other) {
-        other.retain();
-        release();
-        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
-    }
-    return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
-        other.clearStorage();
-    }
-    return *this;
-}
-
-Value::~Value() { release(); }
 
 bool Value::asBoolean(bool fallback) const noexcept
 {

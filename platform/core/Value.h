@@ -1,7 +1,12 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <initializer_list>
 #include <iosfwd>
 #include <optional>
@@ -21,16 +26,22 @@ struct DictionaryEntry;
 // and safe to hand between threads.
 class Value {
 public:
+    // Array and Dictionary come last: isHeap() relies on the order.
     enum class Kind : uint8_t { Null, Boolean, Integer, Double, String, Bytes, Array, Dictionary };
 
     Value() noexcept { clearStorage(); }
     Value(std::nullptr_t) noexcept : Value() {}
-    Value(bool b) noexcept;
+    Value(bool b) noexcept { setWords(b ? 1 : 0, headerWord(Kind::Boolean, 0xFF)); }
     Value(int i) noexcept : Value(static_cast<long>(i)) {}
     Value(unsigned i) noexcept : Value(static_cast<long>(i)) {}
-    Value(long i) noexcept;
+    Value(long i) noexcept { setWords(static_cast<uint64_t>(i), headerWord(Kind::Integer, 0xFF)); }
     Value(long long i) noexcept : Value(static_cast<long>(i)) {}
-    Value(double d) noexcept;
+    Value(double d) noexcept
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        setWords(bits, headerWord(Kind::Double, 0xFF));
+    }
     Value(std::string_view s);
     Value(const char* s) : Value(std::string_view(s)) {}
     Value(const std::string& s) : Value(std::string_view(s)) {}
@@ -46,12 +57,40 @@ public:
     // Fast paths for parsers: the elements are moved out of the given range.
     static Value arrayByMoving(Value* first, size_t count);
     static Value dictionaryByMoving(DictionaryEntry* first, size_t count);
+    // The same over alternating keys and values, as a parser's stack holds them.
+    static Value dictionaryByMovingPairs(Value* keysAndValues, size_t pairCount);
 
-    Value(const Value& other) noexcept;
-    Value(Value&& other) noexcept;
-    Value& operator=(const Value& other) noexcept;
-    Value& operator=(Value&& other) noexcept;
-    ~Value();
+    // Copies, moves and destruction are inline: parsers and containers do
+    // them for every element, and only shared nodes need more than a copy.
+    Value(const Value& other) noexcept
+    {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        retain();
+    }
+    Value(Value&& other) noexcept
+    {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        other.clearStorage();
+    }
+    Value& operator=(const Value& other) noexcept
+    {
+        if (this != &other) {
+            other.retain();
+            release();
+            std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        }
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+            other.clearStorage();
+        }
+        return *this;
+    }
+    ~Value() { release(); }
 
     Kind kind() const noexcept { return kind_; }
     bool isNull() const noexcept { return kind_ == Kind::Null; }
@@ -96,12 +135,45 @@ private:
     struct Node;
     static constexpr size_t kInlineCapacity = 14;
 
-    void clearStorage() noexcept;
+    void clearStorage() noexcept { setWords(0, headerWord(Kind::Null, 0xFF)); }
+    // The last eight bytes: the tail of storage_, smallLength_ and kind_.
+    static constexpr uint64_t headerWord(Kind kind, uint8_t smallLength) noexcept
+    {
+        return (uint64_t(smallLength) << 48) | (uint64_t(kind) << 56);
+    }
+    // One 16-byte store: a value read back whole right after it is built
+    // (moved into a container, returned) then comes straight from the store
+    // buffer instead of stalling on several partial writes.
+    void setWords(uint64_t low, uint64_t high) noexcept
+    {
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(this), _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+#else
+        const uint64_t words[2] = {low, high};
+        std::memcpy(static_cast<void*>(this), words, sizeof words);
+#endif
+    }
     Node* node() const noexcept;
-    void setNode(Node* node) noexcept;
-    bool isHeap() const noexcept;
-    void retain() const noexcept;
-    void release() noexcept;
+    bool isHeap() const noexcept
+    {
+        return kind_ >= Kind::Array || (smallLength_ == 0xFF && (kind_ == Kind::String || kind_ == Kind::Bytes));
+    }
+    void retain() const noexcept
+    {
+        if (isHeap())
+            retainNode();
+    }
+    void release() noexcept
+    {
+        if (isHeap())
+            releaseNode();
+    }
+    void retainNode() const noexcept;
+    void releaseNode() noexcept;
+    static Node* allocateNode(Kind kind, size_t bytes);
+    static void freeNode(Node* node) noexcept;
+    template<typename KeyAt, typename ValueAt>
+    static Value buildDictionary(size_t count, KeyAt keyAt, ValueAt valueAt);
     static Value makeBlob(Kind kind, const void* data, size_t length);
     void describe(std::string& out, int depth) const;
 
@@ -118,6 +190,7 @@ struct DictionaryEntry {
 };
 
 static_assert(sizeof(Value) == 16);
+static_assert(std::endian::native == std::endian::little, "headerWord() assumes the byte order");
 
 void PrintTo(const Value& value, std::ostream* os);
 

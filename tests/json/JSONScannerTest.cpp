@@ -1,7 +1,10 @@
 #include "json/JSONScanner.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace std::string_literals;
 using platform::Error;
@@ -293,6 +296,48 @@ TEST(JSONScannerTest, NotQuoteCharacters)
     EXPECT_EQ(run, "ab\xC3\xA9");
     EXPECT_FALSE(scanner.scanNotQuoteCharactersIntoString(&run));
     EXPECT_EQ(scanner.scanLocation(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers of the usual shape take fast paths; every one must still read
+// exactly as the C library reads it.
+TEST(JSONScannerTest, NumbersReadExactly)
+{
+    std::mt19937_64 random(20090609);
+    std::vector<std::string> texts = {
+        "0", "-0", "9007199254740993", "9007199254740992.5", "0.1", "0.30000000000000004",
+        "2.2250738585072011e-308", "4.9e-324", "1.7976931348623157e308", "123456789012345678901234567890",
+        "0.000000000000000000000000000001", "12345678.12345678", "-65.613616999999977", "1e22", "1e23",
+        "89255.0e-22", "7.038531e-26", "1.00000000000000011102230246251565404236316680908203125",
+        "1.00000000000000011102230246251565404236316680908203124", "12345678901234567e-5",
+    };
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        double value;
+        uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        const char* formats[] = {"%.17g", "%.16g", "%.15g", "%.12e", "%.19g"};
+        std::snprintf(buffer, sizeof buffer, formats[i % 5], value);
+        texts.push_back(buffer);
+        // Short decimals with a fraction and an exponent, as coordinates are.
+        std::snprintf(buffer, sizeof buffer, "%llu.%llue%d", static_cast<unsigned long long>(random() % 100000),
+                      static_cast<unsigned long long>(random() % 100000000000000000ull), static_cast<int>(random() % 60) - 30);
+        texts.push_back(buffer);
+    }
+    for (const std::string& text : texts) {
+        std::string document = "[" + text + "]";
+        JSONScanner scanner(bytes(document));
+        Value array;
+        ASSERT_TRUE(scanner.scanJSONArray(&array)) << text;
+        double expected = std::strtod(text.c_str(), nullptr);
+        double read = array.at(0).asDouble();
+        ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text << " read as " << read << ", not " << expected;
+    }
 }
 
 }  // namespace
