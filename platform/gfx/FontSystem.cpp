@@ -87,3 +87,14 @@ FontSystem::FontSystem() : directories_(candidateDirectories())
 }
 
 }  // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig stores its internal pointers as encoded offsets, so the leak
+// checker cannot follow them from the font caches Pango keeps for the life of
+// the process and reports those caches as lost. Every binary that draws text
+// links this file, so the suppression travels with the fonts.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
