@@ -1,0 +1,152 @@
+#include "shell/ApplicationMain.h"
+
+#include "platform/audio/SystemSoundService.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Clock.h"
+#include "platform/core/FileManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/ManualClock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/location/LocationSimulation.h"
+#include "platform/ui/Screen.h"
+#include "shell/ApplicationSession.h"
+#include "shell/DesktopWindow.h"
+#include "shell/HeadlessRunner.h"
+#include "shell/InterfaceRegistry.h"
+#include "shell/ShellOptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtk/gtk.h>
+
+namespace shell {
+
+using namespace platform;
+
+namespace {
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
+}
+
+bool hasDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+ErrorOrVoid configureAudio(const ShellOptions& options, bool headless, const std::string& audioPath)
+{
+    std::optional<std::string> mode = options.audio;
+    if (!mode && headless && !std::getenv("TW_AUDIO"))
+        mode = "disk:" + audioPath;
+    if (!mode)
+        return {};
+    const char* period = std::getenv("TW_AUDIO_PERIOD");
+    auto configuration = SystemSoundService::Configuration::parse(*mode, period ? period : "");
+    if (configuration.isError())
+        return configuration.error();
+    return SystemSoundService::configureShared(configuration.value());
+}
+
+}  // namespace
+
+int ApplicationMain(int argc, char** argv, const std::optional<std::string>& principalClassName,
+    const std::optional<std::string>& delegateClassName)
+{
+    std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "tarnwick";
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    auto parsed = ShellOptions::parse(arguments);
+    if (parsed.isError())
+        return fail(program + ": " + parsed.error().localizedDescription());
+    ShellOptions options = parsed.value();
+    if (options.help) {
+        std::fputs(ShellOptions::usage(program).c_str(), stdout);
+        return 0;
+    }
+    if (principalClassName && *principalClassName != "Application")
+        return fail(program + ": no application class \"" + *principalClassName + "\"");
+
+    Log::setProcessName(program);
+    if (options.bundlePath)
+        Bundle::setMainBundlePath(*options.bundlePath);
+    if (options.location) {
+        auto simulation = LocationSimulation::parse(*options.location);
+        if (simulation.isError())
+            return fail(program + ": --location: " + simulation.error().localizedDescription());
+        LocationSimulation::setCurrent(simulation.value());
+    }
+
+    bool headless = options.mode == ShellOptions::Mode::Headless;
+    if (options.mode == ShellOptions::Mode::Automatic)
+        headless = !hasDisplay();
+    if (!headless && !gtk_init_check(&argc, &argv)) {
+        if (options.mode == ShellOptions::Mode::Window)
+            return fail(program + ": cannot open a window: no usable display");
+        headless = true;
+    }
+
+    std::string output = std::filesystem::absolute(options.outputDirectory).lexically_normal().string();
+    std::string audioPath = FileManager::appendingPathComponent(output, "audio.wav");
+    if (headless) {
+        if (auto created = FileManager::createDirectory(output, true); created.isError())
+            return fail(program + ": " + output + ": " + created.error().localizedDescription());
+        if (!options.logPath)
+            options.logPath = FileManager::appendingPathComponent(output, "headless.log");
+    }
+    if (options.logPath)
+        Log::setFile(*options.logPath);
+    if (auto configured = configureAudio(options, headless, audioPath); configured.isError())
+        return fail(program + ": --audio: " + configured.error().localizedDescription());
+
+    std::optional<HeadlessScript> script;
+    if (headless) {
+        if (options.virtualTime)
+            Clock::setShared(std::make_shared<ManualClock>());
+        if (options.scriptPath) {
+            auto loaded = HeadlessScript::load(*options.scriptPath);
+            if (loaded.isError())
+                return fail(program + ": " + loaded.error().localizedDescription());
+            script = std::move(loaded.value());
+        } else {
+            script = HeadlessScript::demo();
+        }
+    } else {
+        Screen::mainScreen().setScale(options.scale);
+    }
+
+    auto interfacePath = ApplicationSession::mainInterfacePath(Bundle::main());
+    if (!interfacePath)
+        return fail(program + ": no main interface file in " + Bundle::main().bundlePath());
+    auto session = ApplicationSession::launch(*interfacePath, InterfaceRegistry::shared(), delegateClassName);
+    if (session.isError())
+        return fail(program + ": " + session.error().localizedDescription());
+
+    int status = 0;
+    if (headless) {
+        HeadlessRunner runner(output);
+        if (auto ran = runner.run(*script); ran.isError()) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), ran.error().localizedDescription().c_str());
+            status = 1;
+        }
+        std::printf("Headless run: %d screenshot(s) and the log (headless.log) in %s\n", runner.screenshotCount(), output.c_str());
+    } else {
+        std::string title = Bundle::main().stringForInfoKey("CFBundleDisplayName").value_or(program);
+        DesktopWindow window(title, options.scale);
+        window.run();
+    }
+
+    session.value().reset();
+    RunLoop::main().runUntilIdle();
+    auto& sound = SystemSoundService::shared();
+    sound.flush();
+    if (sound.configuration().mode == SystemSoundService::Mode::Disk)
+        std::printf("Audio played: %s\n", sound.configuration().diskPath.c_str());
+    return status;
+}
+
+}  // namespace shell

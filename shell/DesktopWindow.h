@@ -1,0 +1,46 @@
+#pragma once
+
+#include "shell/RunLoopSource.h"
+
+#include <gtk/gtk.h>
+#include <memory>
+#include <string>
+
+namespace shell {
+
+// The phone's screen in a desktop window: the compositor's image at 1 or 2
+// pixels a point, mouse presses, drags and releases as one finger, key
+// presses to the first responder. The platform's run loop runs inside GTK's
+// main loop; closing the window ends run().
+class DesktopWindow {
+public:
+    // Call only after gtk_init_check succeeded.
+    DesktopWindow(const std::string& title, float scale);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    void run();
+
+private:
+    static gboolean onDraw(GtkWidget*, cairo_t*, gpointer self);
+    static gboolean onButtonPress(GtkWidget*, GdkEventButton*, gpointer self);
+    static gboolean onButtonRelease(GtkWidget*, GdkEventButton*, gpointer self);
+    static gboolean onMotion(GtkWidget*, GdkEventMotion*, gpointer self);
+    static gboolean onKeyPress(GtkWidget*, GdkEventKey*, gpointer self);
+    static gboolean onTick(GtkWidget*, GdkFrameClock*, gpointer self);
+    static void onDestroy(GtkWidget*, gpointer self);
+    static void didRunLoop(void* self);
+
+    void redraw();
+
+    float scale_;
+    GtkWidget* window_ = nullptr;
+    GtkWidget* screen_ = nullptr;
+    std::unique_ptr<RunLoopSource> runLoopSource_;
+    bool fingerDown_ = false;
+    bool closed_ = false;
+    bool animating_ = false;
+};
+
+}  // namespace shell

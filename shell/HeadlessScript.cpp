@@ -1,0 +1,170 @@
+#include "shell/HeadlessScript.h"
+
+#include "platform/core/FileManager.h"
+
+#include <charconv>
+#include <filesystem>
+
+namespace shell {
+
+using platform::Error;
+
+namespace {
+
+// Splits a line into words; a double-quoted word may hold spaces and \" or \\.
+std::optional<std::vector<std::string>> words(std::string_view line)
+{
+    std::vector<std::string> result;
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            std::string word;
+            for (++i;; ++i) {
+                if (i >= line.size())
+                    return std::nullopt;
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    word += line[++i];
+                } else if (line[i] == '"') {
+                    ++i;
+                    break;
+                } else {
+                    word += line[i];
+                }
+            }
+            result.push_back("\"" + word);
+        } else {
+            size_t end = line.find_first_of(" \t\r", i);
+            if (end == std::string_view::npos)
+                end = line.size();
+            result.emplace_back(line.substr(i, end - i));
+            i = end;
+        }
+    }
+    return result;
+}
+
+std::optional<double> number(const std::string& word)
+{
+    double value = 0;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || !(value >= 0 && value < 1e6))
+        return std::nullopt;
+    return value;
+}
+
+bool isQuoted(const std::string& word) { return !word.empty() && word[0] == '"'; }
+std::string unquoted(const std::string& word) { return isQuoted(word) ? word.substr(1) : word; }
+
+}  // namespace
+
+platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, const std::string& name)
+{
+    HeadlessScript script;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+
+        auto fail = [&](const std::string& message) {
+            return Error("HeadlessScriptErrorDomain", -1, name + ":" + std::to_string(lineNumber) + ": " + message);
+        };
+        auto parts = words(line);
+        if (!parts)
+            return fail("unterminated quotation");
+        if (parts->empty())
+            continue;
+        const std::string& verb = (*parts)[0];
+        size_t arguments = parts->size() - 1;
+        auto numberAt = [&](size_t index) { return number((*parts)[index]); };
+        Command command { Command::Kind::Quit, {}, {}, 0, {}, lineNumber };
+
+        if (verb == "tap" && arguments == 1 && isQuoted((*parts)[1])) {
+            command.kind = Command::Kind::TapTitle;
+            command.text = unquoted((*parts)[1]);
+        } else if (verb == "tap") {
+            auto x = arguments == 2 ? numberAt(1) : std::nullopt;
+            auto y = arguments == 2 ? numberAt(2) : std::nullopt;
+            if (!x || !y)
+                return fail("tap needs X Y or a \"title\"");
+            command.kind = Command::Kind::TapPoint;
+            command.point = { static_cast<float>(*x), static_cast<float>(*y) };
+        } else if (verb == "drag") {
+            std::optional<double> values[4];
+            for (size_t k = 0; k < 4 && arguments == 4; ++k)
+                values[k] = numberAt(k + 1);
+            if (arguments != 4 || !values[0] || !values[1] || !values[2] || !values[3])
+                return fail("drag needs X1 Y1 X2 Y2");
+            command.kind = Command::Kind::Drag;
+            command.point = { static_cast<float>(*values[0]), static_cast<float>(*values[1]) };
+            command.to = { static_cast<float>(*values[2]), static_cast<float>(*values[3]) };
+        } else if (verb == "wait") {
+            auto seconds = arguments == 1 ? numberAt(1) : std::nullopt;
+            if (!seconds)
+                return fail("wait needs a number of seconds");
+            command.kind = Command::Kind::Wait;
+            command.seconds = *seconds;
+        } else if (verb == "type" || verb == "log") {
+            if (arguments != 1)
+                return fail(verb + " needs one \"text\"");
+            command.kind = verb == "type" ? Command::Kind::Type : Command::Kind::Log;
+            command.text = unquoted((*parts)[1]);
+        } else if (verb == "key") {
+            if (arguments != 1 || ((*parts)[1] != "Return" && (*parts)[1] != "BackSpace" && (*parts)[1] != "Escape"))
+                return fail("key needs Return, BackSpace or Escape");
+            command.kind = Command::Kind::Key;
+            command.text = (*parts)[1];
+        } else if (verb == "screenshot") {
+            if (arguments > 1)
+                return fail("screenshot takes at most a name");
+            command.kind = Command::Kind::Screenshot;
+            command.text = arguments ? unquoted((*parts)[1]) : "screen";
+            if (command.text.find_first_of("/\\") != std::string::npos || command.text.empty())
+                return fail("a screenshot name cannot hold a path");
+        } else if (verb == "quit" && arguments == 0) {
+            command.kind = Command::Kind::Quit;
+        } else {
+            return fail("unknown command \"" + verb + "\"");
+        }
+        script.commands_.push_back(std::move(command));
+    }
+    return script;
+}
+
+platform::ErrorOr<HeadlessScript> HeadlessScript::load(const std::string& path)
+{
+    auto text = platform::FileManager::readFile(path, 1024 * 1024);
+    if (text.isError())
+        return Error("HeadlessScriptErrorDomain", -2, path + ": " + text.error().localizedDescription());
+    return parse(text.value(), std::filesystem::path(path).filename().string());
+}
+
+HeadlessScript HeadlessScript::demo()
+{
+    static constexpr std::string_view text = R"(# The headless demo: the board, a few sounds, the About alert.
+wait 0.5
+screenshot board
+tap "Yeah"
+wait 0.3
+tap "Gorvik"
+wait 0.3
+tap "Snorp"
+tap "Snorp"
+wait 1.2
+tap "About"
+wait 0.5
+screenshot about
+tap "Ok"
+wait 0.5
+screenshot closed
+)";
+    return parse(text, "demo").value();
+}
+
+}  // namespace shell

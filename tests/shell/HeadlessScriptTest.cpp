@@ -1,0 +1,80 @@
+#include "shell/HeadlessScript.h"
+#include "shell/ShellOptions.h"
+
+#include <gtest/gtest.h>
+
+using shell::HeadlessScript;
+using Kind = HeadlessScript::Command::Kind;
+
+TEST(HeadlessScriptTest, ReadsEveryCommand)
+{
+    auto script = HeadlessScript::parse(R"(# comment line
+tap 10 20.5
+tap "About Us"   # trailing comment
+drag 1 2 3 4
+wait 0.25
+type "say \"hi\""
+key Return
+
+screenshot board
+screenshot
+log "done"
+quit
+)", "s.txt");
+    ASSERT_FALSE(script.isError()) << script.error().description();
+    const auto& commands = script->commands();
+    ASSERT_EQ(commands.size(), 10u);
+    EXPECT_EQ(commands[0].kind, Kind::TapPoint);
+    EXPECT_EQ(commands[0].point.y, 20.5f);
+    EXPECT_EQ(commands[1].kind, Kind::TapTitle);
+    EXPECT_EQ(commands[1].text, "About Us");
+    EXPECT_EQ(commands[2].kind, Kind::Drag);
+    EXPECT_EQ(commands[2].to.x, 3);
+    EXPECT_EQ(commands[3].seconds, 0.25);
+    EXPECT_EQ(commands[4].text, "say \"hi\"");
+    EXPECT_EQ(commands[5].text, "Return");
+    EXPECT_EQ(commands[6].text, "board");
+    EXPECT_EQ(commands[6].line, 9);
+    EXPECT_EQ(commands[7].text, "screen");
+    EXPECT_EQ(commands[8].kind, Kind::Log);
+    EXPECT_EQ(commands[9].kind, Kind::Quit);
+}
+
+TEST(HeadlessScriptTest, ErrorsNameTheLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "wait", "s.txt:1: wait needs a number of seconds" },
+        { "wait -1", "s.txt:1: wait needs a number of seconds" },
+        { "\ntap 1", "s.txt:2: tap needs X Y or a \"title\"" },
+        { "tap \"open", "s.txt:1: unterminated quotation" },
+        { "screenshot ../x", "s.txt:1: a screenshot name cannot hold a path" },
+        { "key Tab", "s.txt:1: key needs Return, BackSpace or Escape" },
+        { "fly 1 2", "s.txt:1: unknown command \"fly\"" },
+    };
+    for (const auto& [text, message] : cases) {
+        auto script = HeadlessScript::parse(text, "s.txt");
+        ASSERT_TRUE(script.isError()) << text;
+        EXPECT_EQ(script.error().localizedDescription(), message);
+    }
+    EXPECT_FALSE(HeadlessScript::demo().commands().empty());
+}
+
+TEST(ShellOptionsTest, ReadsOptionsAndRejectsMistakes)
+{
+    auto options = shell::ShellOptions::parse({ "--headless", "--scale", "1", "--script", "s.txt", "--output", "out", "--audio", "disk:a.wav",
+        "--location", "1,2", "--virtual-time" });
+    ASSERT_FALSE(options.isError());
+    EXPECT_EQ(options->mode, shell::ShellOptions::Mode::Headless);
+    EXPECT_EQ(options->scale, 1);
+    EXPECT_EQ(options->scriptPath, "s.txt");
+    EXPECT_EQ(options->outputDirectory, "out");
+    EXPECT_EQ(options->audio, "disk:a.wav");
+    EXPECT_EQ(options->location, "1,2");
+    EXPECT_TRUE(options->virtualTime);
+
+    for (auto bad : std::vector<std::vector<std::string>> { { "--scale", "3" }, { "--script" }, { "--frobnicate" } })
+        EXPECT_TRUE(shell::ShellOptions::parse(bad).isError()) << bad[0];
+    std::string usage = shell::ShellOptions::usage("tarnwick");
+    for (auto option : { "--window", "--headless", "--scale", "--script", "--output", "--virtual-time", "--audio", "--location", "--bundle", "--log", "--help" })
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
