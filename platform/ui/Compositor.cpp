@@ -49,75 +49,153 @@ private:
     float opacity_;
 };
 
-std::optional<Point> project(const Transform3D& m, float x, float y) { return m.project(Point(x, y)); }
+// A 3×3 projective map of the plane, acting on column vectors (x, y, 1).
+struct Homography {
+    double m[3][3];
+
+    Homography then(const Homography& next) const
+    {
+        Homography r {};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                r.m[i][j] = next.m[i][0] * m[0][j] + next.m[i][1] * m[1][j] + next.m[i][2] * m[2][j];
+        return r;
+    }
+
+    std::optional<Homography> inverse() const
+    {
+        const auto& a = m;
+        double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
+        double c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2];
+        double c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+        double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+        if (!std::isfinite(det) || std::fabs(det) < 1e-12)
+            return std::nullopt;
+        Homography r {{{c00 / det, (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det, (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det},
+            {c01 / det, (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det, (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det},
+            {c02 / det, (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det, (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det}}};
+        return r;
+    }
+
+    // Nothing at or behind the eye.
+    std::optional<Point> apply(double x, double y) const
+    {
+        double w = m[2][0] * x + m[2][1] * y + m[2][2];
+        if (!(w > 1e-9))
+            return std::nullopt;
+        return Point(float((m[0][0] * x + m[0][1] * y + m[0][2]) / w), float((m[1][0] * x + m[1][1] * y + m[1][2]) / w));
+    }
+};
+
+// Bilinear sample of premultiplied ARGB32 pixels; outside the image is clear,
+// which gives the picture soft edges.
+uint32_t sample(const uint8_t* data, int stride, int width, int height, bool opaque, double x, double y)
+{
+    x -= 0.5;
+    y -= 0.5;
+    double fx = std::floor(x), fy = std::floor(y);
+    int x0 = int(fx), y0 = int(fy);
+    double ax = x - fx, ay = y - fy;
+    double weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
+    int xs[4] = {x0, x0 + 1, x0, x0 + 1}, ys[4] = {y0, y0, y0 + 1, y0 + 1};
+    double channels[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        if (xs[k] < 0 || ys[k] < 0 || xs[k] >= width || ys[k] >= height || weights[k] == 0)
+            continue;
+        uint32_t pixel = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(ys[k]) * stride)[xs[k]];
+        if (opaque)
+            pixel |= 0xff000000u;
+        for (int c = 0; c < 4; ++c)
+            channels[c] += weights[k] * double((pixel >> (8 * c)) & 0xff);
+    }
+    uint32_t result = 0;
+    for (int c = 0; c < 4; ++c)
+        result |= uint32_t(std::clamp(channels[c] + 0.5, 0.0, 255.0)) << (8 * c);
+    return result;
+}
 
 // Draws an image that covers `rect` of a layer's space through a 3-D map into
-// the current space. Cairo maps only affinely, so the rect is cut into strips
-// (or a grid) along the axes the perspective foreshortens, and each piece is
-// drawn with the affine map through three of its projected corners.
-void drawProjected(GraphicsContext& context, const Image& image, const Rect& rect, const Transform3D& m, float opacity)
+// the current space. Cairo maps only affinely, so the perspective is done
+// here: every device pixel the picture covers is mapped back into the image
+// and sampled, and the result is painted at its place.
+void drawProjected(GraphicsContext& context, const Image& image, const Rect& rect, const Transform3D& t, float opacity)
 {
-    if (rect.size.isEmpty())
+    cairo_surface_t* source = image.cairoSurface();
+    if (rect.size.isEmpty() || !source || cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE)
         return;
-    auto c00 = project(m, rect.minX(), rect.minY());
-    auto c10 = project(m, rect.maxX(), rect.minY());
-    auto c01 = project(m, rect.minX(), rect.maxY());
-    auto c11 = project(m, rect.maxX(), rect.maxY());
-    if (!c00 || !c10 || !c01 || !c11)
+    cairo_format_t format = cairo_image_surface_get_format(source);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        return;
+    cairo_surface_flush(source);
+    int width = cairo_image_surface_get_width(source), height = cairo_image_surface_get_height(source);
+    const uint8_t* data = cairo_image_surface_get_data(source);
+    int stride = cairo_image_surface_get_stride(source);
+    if (!data || width <= 0 || height <= 0)
         return;
 
-    float scale = context.scale();
-    auto pieces = [&](double sideA, double sideB, double across) {
-        if (std::fabs(sideA - sideB) * scale < 0.25)
-            return 1;
-        return std::clamp(int(std::ceil(across * scale / 2)), 1, 512);
-    };
-    double projectedWidth = std::max(c00->distanceTo(*c10), c01->distanceTo(*c11));
-    double projectedHeight = std::max(c00->distanceTo(*c01), c10->distanceTo(*c11));
-    int columns = pieces(c00->distanceTo(*c01), c10->distanceTo(*c11), projectedWidth);
-    int rows = pieces(c00->distanceTo(*c10), c01->distanceTo(*c11), projectedHeight);
+    // Image pixels → layer points → the 3-D map onto the z = 0 plane → device pixels.
+    Homography toPoints {{{rect.size.width / width, 0, rect.minX()}, {0, rect.size.height / height, rect.minY()}, {0, 0, 1}}};
+    Homography projection {{{t.m11, t.m21, t.m41}, {t.m12, t.m22, t.m42}, {t.m14, t.m24, t.m44}}};
+    cairo_t* cr = context.cairo();
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    Homography toDevice {{{ctm.xx, ctm.xy, ctm.x0}, {ctm.yx, ctm.yy, ctm.y0}, {0, 0, 1}}};
+    Homography forward = toPoints.then(projection).then(toDevice);
+    auto backward = forward.inverse();
+    if (!backward)
+        return;
 
-    OpacityGroup group(context, opacity);
-    float w = rect.size.width / float(columns), h = rect.size.height / float(rows);
-    // Pieces reach a little into their neighbours so anti-aliased clip edges
-    // do not leave seams.
-    float overlapX = columns > 1 ? w * 0.5f : 0, overlapY = rows > 1 ? h * 0.5f : 0;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            Rect piece(rect.minX() + float(column) * w, rect.minY() + float(row) * h, w, h);
-            auto p00 = project(m, piece.minX(), piece.minY());
-            auto p10 = project(m, piece.maxX(), piece.minY());
-            auto p01 = project(m, piece.minX(), piece.maxY());
-            if (!p00 || !p10 || !p01)
-                continue;
-            double a = (p10->x - p00->x) / piece.width(), b = (p10->y - p00->y) / piece.width();
-            double c = (p01->x - p00->x) / piece.height(), d = (p01->y - p00->y) / piece.height();
-            if (std::fabs(a * d - b * c) < 1e-6)
-                continue;
-            double tx = p00->x - a * piece.minX() - c * piece.minY();
-            double ty = p00->y - b * piece.minX() - d * piece.minY();
-
-            float clipRight = column + 1 < columns ? piece.maxX() + overlapX : piece.maxX();
-            float clipBottom = row + 1 < rows ? piece.maxY() + overlapY : piece.maxY();
-            auto q00 = project(m, piece.minX(), piece.minY());
-            auto q10 = project(m, clipRight, piece.minY());
-            auto q11 = project(m, clipRight, clipBottom);
-            auto q01 = project(m, piece.minX(), clipBottom);
-            if (!q00 || !q10 || !q11 || !q01)
-                continue;
-
-            GraphicsStateSaver saver(context);
-            context.beginPath();
-            context.moveTo(*q00);
-            context.addLineTo(*q10);
-            context.addLineTo(*q11);
-            context.addLineTo(*q01);
-            context.closePath();
-            context.clip();
-            context.concatenate(AffineTransform(float(a), float(b), float(c), float(d), float(tx), float(ty)));
-            context.drawImage(image, rect);
-        }
+    // The device box the picture covers, within the clip.
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (auto [x, y] : {std::pair(0, 0), std::pair(width, 0), std::pair(0, height), std::pair(width, height)}) {
+        auto corner = forward.apply(x, y);
+        if (!corner)
+            return;  // part of it is behind the eye: nothing sensible to show
+        minX = std::min(minX, double(corner->x));
+        maxX = std::max(maxX, double(corner->x));
+        minY = std::min(minY, double(corner->y));
+        maxY = std::max(maxY, double(corner->y));
     }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double clipX0, clipY0, clipX1, clipY1;
+    cairo_clip_extents(cr, &clipX0, &clipY0, &clipX1, &clipY1);
+    int boxX0 = int(std::floor(std::max(minX - 1, clipX0))), boxY0 = int(std::floor(std::max(minY - 1, clipY0)));
+    int boxX1 = int(std::ceil(std::min(maxX + 1, clipX1))), boxY1 = int(std::ceil(std::min(maxY + 1, clipY1)));
+    int boxW = boxX1 - boxX0, boxH = boxY1 - boxY0;
+    if (boxW <= 0 || boxH <= 0 || boxW > GraphicsContext::maximumPixelSide || boxH > GraphicsContext::maximumPixelSide) {
+        cairo_restore(cr);
+        return;
+    }
+
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, boxW, boxH);
+    if (cairo_surface_status(target) == CAIRO_STATUS_SUCCESS) {
+        uint8_t* out = cairo_image_surface_get_data(target);
+        int outStride = cairo_image_surface_get_stride(target);
+        bool opaque = format == CAIRO_FORMAT_RGB24;
+        const auto& b = backward->m;
+        for (int row = 0; row < boxH; ++row) {
+            auto* line = reinterpret_cast<uint32_t*>(out + ptrdiff_t(row) * outStride);
+            double v = boxY0 + row + 0.5;
+            for (int column = 0; column < boxW; ++column) {
+                double u = boxX0 + column + 0.5;
+                double w = b[2][0] * u + b[2][1] * v + b[2][2];
+                if (w == 0) {
+                    line[column] = 0;
+                    continue;
+                }
+                double x = (b[0][0] * u + b[0][1] * v + b[0][2]) / w;
+                double y = (b[1][0] * u + b[1][1] * v + b[1][2]) / w;
+                bool inside = x > -1 && y > -1 && x < width + 1 && y < height + 1;
+                line[column] = inside ? sample(data, stride, width, height, opaque, x, y) : 0;
+            }
+        }
+        cairo_surface_mark_dirty(target);
+        cairo_set_source_surface(cr, target, boxX0, boxY0);
+        cairo_paint_with_alpha(cr, std::clamp(double(opacity), 0.0, 1.0));
+    }
+    cairo_surface_destroy(target);
+    cairo_restore(cr);
 }
 
 void drawFlip(GraphicsContext& context, View& view, const LayerProperties& properties, const Layer::ActiveTransition& transition, double time)
