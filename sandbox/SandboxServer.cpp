@@ -4,6 +4,7 @@
 #include "sandbox/JSONText.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -108,12 +109,21 @@ std::unique_ptr<SandboxServer> SandboxServer::start(Options options, std::string
     } else if (http.bind_to_port(server->options_.host, server->options_.port)) {
         server->port_ = server->options_.port;
     }
+    // The library listens with a backlog of five; clients that open dozens of
+    // connections at once would see their handshakes dropped and retried a
+    // second later. Listening again on Linux just widens the queue.
+    if (server->port_ > 0 && server->listeningSocket_ >= 0)
+        ::listen(server->listeningSocket_, 512);
     if (server->port_ <= 0) {
         if (error)
             *error = "cannot listen on " + server->options_.host + ":" + std::to_string(server->options_.port);
         return nullptr;
     }
     server->thread_ = std::thread([raw = server.get()] { raw->server_->listen_after_bind(); });
+    // The listener only honours stop() once its loop has begun; until then a
+    // stop would be lost and the thread would wait in accept() for good.
+    while (!server->server_->is_running())
+        std::this_thread::yield();
     return server;
 }
 
@@ -131,6 +141,11 @@ SandboxServer::SandboxServer(Options options, std::unique_ptr<AdCatalog> catalog
     http.set_keep_alive_timeout(2);
     http.set_read_timeout(10);
     http.set_tcp_nodelay(true);
+    http.set_socket_options([this](int socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listeningSocket_ = socket;
+    });
     http.set_payload_max_length(16 * 1024 * 1024);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
     http.Get(".*", handler);

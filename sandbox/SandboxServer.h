@@ -87,6 +87,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    int listeningSocket_ = -1;
     std::mutex stopMutex_;
     std::condition_variable stopCondition_;
     bool stopping_ = false;

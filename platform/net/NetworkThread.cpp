@@ -27,7 +27,14 @@ struct NetworkThread::Transfer::State {
     size_t bodyBytes = 0;
     bool tooLarge = false;
     SteadyClock::time_point lastActivity;
+    std::weak_ptr<Transfer> self;
 };
+
+namespace {
+// Body bytes handed over in one batch at most, so that a fast sender cannot
+// pile up megabytes between two turns of the main loop.
+constexpr size_t batchLimit = 256 * 1024;
+}
 
 NetworkThread::Transfer::Transfer(URL u)
     : url(std::move(u))
@@ -178,6 +185,8 @@ size_t NetworkThread::onBody(char* buffer, size_t size, size_t count, void* cont
         return 0;
     }
     state.data.append(buffer, bytes);
+    if (state.data.size() >= batchLimit && !state.isRedirect)
+        NetworkThread::shared().flush(transfer);
     return bytes;
 }
 
@@ -192,6 +201,7 @@ void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
     CURL* easy = curl_easy_init();
     state->easy = easy;
     state->lastActivity = SteadyClock::now();
+    state->self = transfer;
 
     curl_easy_setopt(easy, CURLOPT_URL, transfer->wireURL.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
@@ -277,14 +287,13 @@ void NetworkThread::flush(Transfer& transfer)
         state.responsePending = false;
     }
     batch.data.swap(state.data);
-    auto self = *std::find_if(active_.begin(), active_.end(), [&](const auto& candidate) { return candidate.get() == &transfer; });
-    post(self, std::move(batch));
+    post(state.self.lock(), std::move(batch));
 }
 
 void NetworkThread::complete(Transfer& transfer, int curlCode)
 {
-    auto self = *std::find_if(active_.begin(), active_.end(), [&](const auto& candidate) { return candidate.get() == &transfer; });
     auto& state = *transfer.state;
+    auto self = state.self.lock();
     long osErrno = 0;
     curl_easy_getinfo(state.easy, CURLINFO_OS_ERRNO, &osErrno);
     removeFromMulti(transfer);
