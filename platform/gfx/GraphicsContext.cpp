@@ -392,6 +392,24 @@ void GraphicsContext::setLineWidth(double width)
         cairo_set_line_width(cr_, width);
 }
 
+void GraphicsContext::setLineCap(LineCap cap)
+{
+    switch (cap) {
+    case LineCap::Butt: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT); break;
+    case LineCap::Round: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND); break;
+    case LineCap::Square: cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE); break;
+    }
+}
+
+void GraphicsContext::setLineJoin(LineJoin join)
+{
+    switch (join) {
+    case LineJoin::Miter: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER); break;
+    case LineJoin::Round: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND); break;
+    case LineJoin::Bevel: cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL); break;
+    }
+}
+
 void GraphicsContext::setAlpha(float alpha)
 {
     state_.alpha = alpha > 0 ? std::min(alpha, 1.0f) : 0.0f;

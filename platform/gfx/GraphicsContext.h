@@ -5,6 +5,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Gradient.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/LineCap.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/Size.h"
@@ -90,6 +91,8 @@ public:
     void setFillColor(const Color&);
     void setStrokeColor(const Color&);
     void setLineWidth(double);
+    void setLineCap(LineCap);
+    void setLineJoin(LineJoin);
     // Multiplies everything drawn afterwards; clamped to 0…1.
     void setAlpha(float);
     Color fillColor() const;

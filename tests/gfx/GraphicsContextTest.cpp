@@ -179,6 +179,22 @@ TEST(GraphicsContextTest, FillStrokeAndColours)
     EXPECT_NEAR(image->pixelAt(2, 17).alpha, 0.5f, 0.01f);
 }
 
+TEST(GraphicsContextTest, LineCapsReachPastTheEnds)
+{
+    for (auto [cap, pastTheEnd] : {std::pair(LineCap::Butt, false), std::pair(LineCap::Round, true),
+                                   std::pair(LineCap::Square, true)}) {
+        auto context = canvas();
+        context->setLineWidth(6);
+        context->setLineCap(cap);
+        context->moveTo({5, 10});
+        context->addLineTo({15, 10});
+        context->strokePath();
+        auto image = context->makeImage();
+        EXPECT_EQ(image->pixelAt(10, 10).alpha, 1);
+        EXPECT_EQ(image->pixelAt(16, 10).alpha > 0.5f, pastTheEnd) << int(cap);
+    }
+}
+
 TEST(GraphicsContextTest, LinearGradientStopsAndExtensions)
 {
     Gradient gradient({{1, Color(0, 0, 1)}, {0, Color(1, 0, 0)}, {0.5f, Color(0, 1, 0)}});  // sorted on creation
