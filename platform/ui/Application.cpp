@@ -113,10 +113,11 @@ std::shared_ptr<View> Application::hitTest(Point screenLocation, std::shared_ptr
 namespace {
 
 // Whether a touch may still go to its view: the view is in the touch's
-// window and neither it nor any superview is hidden or refuses interaction.
+// window, still on screen, and neither it nor any superview is hidden or
+// refuses interaction.
 bool canReceive(const View& view, const Window& window)
 {
-    if (view.window().get() != &window)
+    if (view.window().get() != &window || window.isHidden())
         return false;
     std::shared_ptr<const View> holder;
     for (const View* v = &view; v; v = holder.get()) {
