@@ -5,6 +5,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 
 namespace platform {
@@ -55,9 +56,12 @@ FontSystem::FontSystem() : directories_(candidateDirectories())
             hasFonts_ = true;
         }
     }
-    // A private cache keeps start-up quick without touching the system's.
+    // A private cache keeps start-up quick without touching the system's;
+    // Fontconfig writes to the first of these it can.
     if (const gchar* cache = g_get_user_cache_dir(); cache && *cache)
         xml += "  <cachedir>" + xmlEscaped(std::string(cache) + "/tarnwick-fontconfig") + "</cachedir>\n";
+    xml += "  <cachedir>" + xmlEscaped(std::string(g_get_tmp_dir()) + "/tarnwick-fontconfig-" + std::to_string(getuid()))
+        + "</cachedir>\n";
     // Generic names and the phone's family names land on the same faces.
     for (const char* generic : {"sans-serif", "Helvetica", "system-ui"})
         xml += std::string("  <alias><family>") + generic + "</family><prefer><family>Nimbus Sans</family></prefer></alias>\n";

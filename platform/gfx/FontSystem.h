@@ -22,6 +22,7 @@ public:
     std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex_); }
     PangoContext* context() const { return context_; }
     PangoFontMap* fontMap() const { return fontMap_; }
+    FcConfig* config() const { return config_; }
     // The directories searched, in order; those that exist were loaded.
     const std::vector<std::string>& fontDirectories() const { return directories_; }
     // False when none of the project's fonts could be found.

@@ -4,6 +4,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace platform;
 
 namespace {
@@ -117,4 +119,31 @@ TEST(ImageTest, RefusesBadDataWithAnError)
         }
     }
     EXPECT_TRUE(Image::fromFile("/nonexistent/icon.png").isError());
+}
+
+TEST(ImageTest, MangledImagesNeverCrashTheDecoder)
+{
+    // Flipped bytes, cut tails and spliced headers in every format, with a
+    // fixed seed so a failure repeats; under the sanitizers this catches any
+    // out-of-bounds read in the header checks or the pixel conversion.
+    std::mt19937 random(20090609);
+    const std::vector<uint8_t> originals[] = {samplePNG(), sampleJPEG(), twoFrameGif};
+    int decoded = 0;
+    for (const auto& original : originals) {
+        for (int round = 0; round < 150; ++round) {
+            std::vector<uint8_t> bytes = original;
+            int edits = 1 + int(random() % 8);
+            for (int e = 0; e < edits; ++e)
+                bytes[random() % bytes.size()] = uint8_t(random());
+            if (round % 3 == 0)
+                bytes.resize(1 + random() % bytes.size());
+            auto result = Image::decode(bytes, 1, {.maximumBytes = 1 << 20, .maximumPixels = 1 << 20});
+            if (!result.isError()) {
+                ++decoded;
+                EXPECT_GT((*result)->pixelWidth(), 0);
+                (*result)->pixelAt((*result)->pixelWidth() - 1, (*result)->pixelHeight() - 1);
+            }
+        }
+    }
+    EXPECT_LT(decoded, 450);
 }

@@ -3,6 +3,7 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/TextLayout.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -38,6 +39,24 @@ TEST(TextLayoutTest, FontsByName)
     EXPECT_EQ(Font::systemFont(-3)->pointSize(), Font::systemFontSize);
     EXPECT_EQ(Font::systemFont(1e9f)->pointSize(), Font::maximumPointSize);
     EXPECT_GT(TextLayout::measure("Big", *Font::systemFont(1e9f)).width, 1000);
+}
+
+TEST(TextLayoutTest, OnlyTheProjectsFontsAreVisible)
+{
+    FontSystem& fonts = FontSystem::shared();
+    FcFontSet* set = FcConfigGetFonts(fonts.config(), FcSetSystem);
+    ASSERT_TRUE(set);
+    EXPECT_GE(set->nfont, 4);
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        ASSERT_EQ(FcPatternGetString(set->fonts[i], FC_FILE, 0, &file), FcResultMatch);
+        std::string path = reinterpret_cast<const char*>(file);
+        bool inProjectDirectory = false;
+        for (const auto& directory : fonts.fontDirectories())
+            inProjectDirectory |= path.starts_with(directory + "/");
+        EXPECT_TRUE(inProjectDirectory) << path;
+    }
+    EXPECT_EQ(FcConfigGetFonts(fonts.config(), FcSetApplication), nullptr);
 }
 
 TEST(TextLayoutTest, MetricsAndWidthsAreHelveticas)
