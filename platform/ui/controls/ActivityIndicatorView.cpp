@@ -94,7 +94,7 @@ void ActivityIndicatorView::drawRect(GraphicsContext& context, const Rect&)
     int head = currentStep();
     GraphicsStateSaver saver(context);
     context.setLineWidth(width);
-    cairo_set_line_cap(context.cairo(), CAIRO_LINE_CAP_ROUND);
+    context.setLineCap(LineCap::Round);
     for (int i = 0; i < SpokeCount; ++i) {
         // The brightest spoke leads; the ones behind it fade to a quarter.
         int behind = (head - i + SpokeCount) % SpokeCount;
