@@ -224,12 +224,30 @@ ErrorOr<std::shared_ptr<Image>> Image::fromFile(const std::string& path, float s
 std::shared_ptr<Image> Image::adoptSurface(cairo_surface_t* surface, float scale)
 {
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
-        || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE
-        || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
         return nullptr;
-    cairo_surface_reference(surface);
-    cairo_surface_flush(surface);
-    return std::shared_ptr<Image>(new Image(surface, scale));
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format == CAIRO_FORMAT_ARGB32) {
+        cairo_surface_reference(surface);
+        cairo_surface_flush(surface);
+        return std::shared_ptr<Image>(new Image(surface, scale));
+    }
+    if (format != CAIRO_FORMAT_RGB24)
+        return nullptr;
+    // Opaque pixels become ARGB32 with full alpha so every image reads the same way.
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+                                                       cairo_image_surface_get_height(surface));
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    return std::shared_ptr<Image>(new Image(copy, scale));
 }
 
 std::shared_ptr<Image> Image::filled(int pixelWidth, int pixelHeight, Color color, float scale)

@@ -36,8 +36,9 @@ public:
     // The same, for callers that only care whether there is an image.
     static std::shared_ptr<Image> fromData(std::span<const uint8_t> bytes, float scale = 1);
     static ErrorOr<std::shared_ptr<Image>> fromFile(const std::string& path, float scale = 1, Limits = {});
-    // Takes a reference to an ARGB32 image surface; null when it is not one or
-    // is in an error state. The caller must not draw on it afterwards.
+    // Takes a reference to an ARGB32 image surface (an RGB24 one is copied);
+    // null for other kinds or a surface in an error state. The caller must not
+    // draw on an adopted surface afterwards.
     static std::shared_ptr<Image> adoptSurface(cairo_surface_t*, float scale);
     // A solid image, handy as a placeholder and in tests.
     static std::shared_ptr<Image> filled(int pixelWidth, int pixelHeight, Color, float scale = 1);

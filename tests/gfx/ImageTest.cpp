@@ -73,6 +73,16 @@ TEST(ImageTest, DecodesEachFormatWithItsScale)
     EXPECT_EQ(gif->size(), Size(1, 1));
     EXPECT_EQ(gif->pixelAt(0, 0), Color(1, 0, 0));
 
+    // An opaque Cairo surface is taken in with full alpha; other kinds are refused.
+    cairo_surface_t* opaque = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 2);
+    auto adopted = Image::adoptSurface(opaque, 1);
+    cairo_surface_destroy(opaque);
+    ASSERT_TRUE(adopted);
+    EXPECT_EQ(adopted->pixelAt(1, 1), Color::black());
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, 2, 2);
+    EXPECT_EQ(Image::adoptSurface(mask, 1), nullptr);
+    cairo_surface_destroy(mask);
+
     // Encoding and decoding again changes nothing.
     auto again = Image::decode((*png)->encodePNG().value(), 2);
     ASSERT_FALSE(again.isError());
