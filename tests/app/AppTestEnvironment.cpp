@@ -1,0 +1,92 @@
+#include "AppTestEnvironment.h"
+
+#include "app/Classes/TarnwickSBInterfaceClasses.h"
+#include "platform/audio/SoundClip.h"
+#include "platform/audio/SystemSoundService.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Clock.h"
+#include "shell/InterfaceRegistry.h"
+#include "TemporaryDirectory.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+namespace apptest {
+
+namespace {
+
+struct Environment : ::testing::Environment {
+    void SetUp() override
+    {
+        platform::Clock::setShared(clock);
+        platform::Bundle::setMainBundlePath(resourcesPath());
+        registerTarnwickSBInterfaceClasses(shell::InterfaceRegistry::shared());
+        platform::SystemSoundService::Configuration configuration;
+        configuration.mode = platform::SystemSoundService::Mode::Disk;
+        configuration.diskPath = directory.file("played.wav");
+        ASSERT_FALSE(platform::SystemSoundService::configureShared(configuration).isError());
+        (void)platform::SystemSoundService::shared();
+        start = clock->now();
+    }
+
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    testing_support::TemporaryDirectory directory;
+    double start = 0;
+};
+
+// Leaked on purpose, like the service that writes into its directory.
+Environment* environment = static_cast<Environment*>(::testing::AddGlobalTestEnvironment(new Environment));
+
+}  // namespace
+
+platform::ManualClock& manualClock() { return *environment->clock; }
+
+std::string resourcesPath()
+{
+    const char* root = std::getenv("TW_SOURCE_DIR");
+    return std::string(root ? root : TW_SOURCE_DIR) + "/app/resources";
+}
+
+std::vector<float> playedAudio()
+{
+    platform::SystemSoundService::shared().flush();
+    return readAudio(environment->directory.file("played.wav"));
+}
+
+std::vector<float> readAudio(const std::string& path)
+{
+    SF_INFO info {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_TRUE(file);
+    if (!file)
+        return {};
+    EXPECT_EQ(info.samplerate, sampleRate);
+    EXPECT_EQ(info.channels, 1);
+    std::vector<float> samples(size_t(info.frames));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+size_t frameNow() { return size_t(std::llround((manualClock().now() - environment->start) * sampleRate)); }
+
+std::vector<float> decodedClip(const std::string& path)
+{
+    auto clip = platform::SoundClip::load(path, { sampleRate, 1 });
+    EXPECT_FALSE(clip.isError()) << path;
+    if (clip.isError())
+        return {};
+    return std::vector<float>(clip.value()->samples(), clip.value()->samples() + clip.value()->frameCount());
+}
+
+size_t matchingFrames(const std::vector<float>& played, size_t frame, const std::vector<float>& clip)
+{
+    size_t i = 0;
+    while (i < clip.size() && frame + i < played.size() && played[frame + i] == clip[i])
+        ++i;
+    return i;
+}
+
+}  // namespace apptest
