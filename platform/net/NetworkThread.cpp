@@ -128,7 +128,7 @@ void NetworkThread::start(std::shared_ptr<Transfer> transfer)
         std::lock_guard lock(mutex_);
         toStart_.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    wakeUpIfSleeping();
 }
 
 void NetworkThread::cancel(std::shared_ptr<Transfer> transfer)
@@ -137,7 +137,7 @@ void NetworkThread::cancel(std::shared_ptr<Transfer> transfer)
         std::lock_guard lock(mutex_);
         toCancel_.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    wakeUpIfSleeping();
 }
 
 size_t NetworkThread::onHeader(char* buffer, size_t size, size_t count, void* context)
@@ -192,13 +192,38 @@ size_t NetworkThread::onBody(char* buffer, size_t size, size_t count, void* cont
 
 void NetworkThread::post(const std::shared_ptr<Transfer>& transfer, Batch batch)
 {
-    RunLoop::main().post([transfer, batch = std::move(batch)]() mutable { transfer->deliver(std::move(batch)); });
+    outgoing_.emplace_back(transfer, std::move(batch));
+}
+
+void NetworkThread::sendOutgoing()
+{
+    if (outgoing_.empty())
+        return;
+    RunLoop::main().post([batches = std::move(outgoing_)]() mutable {
+        for (auto& [transfer, batch] : batches)
+            transfer->deliver(std::move(batch));
+    });
+    outgoing_ = {};
+}
+
+void NetworkThread::wakeUpIfSleeping()
+{
+    if (sleeping_.load())
+        curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
 {
     auto state = std::make_unique<Transfer::State>();
-    CURL* easy = curl_easy_init();
+    CURL* easy;
+    if (idleHandles_.empty()) {
+        easy = curl_easy_init();
+    } else {
+        // Reused handles keep their buffers; reset clears every option.
+        easy = static_cast<CURL*>(idleHandles_.back());
+        idleHandles_.pop_back();
+        curl_easy_reset(easy);
+    }
     state->easy = easy;
     state->lastActivity = SteadyClock::now();
     state->self = transfer;
@@ -251,7 +276,10 @@ void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
 void NetworkThread::removeFromMulti(Transfer& transfer)
 {
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer.state->easy);
-    curl_easy_cleanup(transfer.state->easy);
+    if (idleHandles_.size() < maximumIdleHandles)
+        idleHandles_.push_back(transfer.state->easy);
+    else
+        curl_easy_cleanup(transfer.state->easy);
     transfer.state->easy = nullptr;
     std::erase_if(active_, [&](const auto& candidate) { return candidate.get() == &transfer; });
 }
@@ -370,10 +398,21 @@ void NetworkThread::run()
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             complete(*transfer, message->data.result);
         }
-        for (const auto& transfer : std::vector(active_))
-            flush(*transfer);
+        for (size_t i = 0; i < active_.size(); ++i)
+            flush(*active_[i]);
         expireIdleTransfers();
-        curl_multi_poll(multi, nullptr, 0, pollTimeoutMilliseconds(), nullptr);
+        sendOutgoing();
+        // Announce the sleep before the last look at the queues: a request
+        // queued after that look sees the flag and wakes the poll.
+        sleeping_.store(true);
+        bool work;
+        {
+            std::lock_guard lock(mutex_);
+            work = !toStart_.empty() || !toCancel_.empty();
+        }
+        if (!work)
+            curl_multi_poll(multi, nullptr, 0, pollTimeoutMilliseconds(), nullptr);
+        sleeping_.store(false);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/net/URLResponse.h"
 
 #include <cstddef>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,15 @@ private:
     // The network thread's own; never touched from elsewhere.
     void* multi_ = nullptr;
     std::vector<std::shared_ptr<Transfer>> active_;
+    static constexpr size_t maximumIdleHandles = 64;
+    std::vector<void*> idleHandles_;
+    // Batches of one pass of the loop, handed to the main loop in one task.
+    std::vector<std::pair<std::shared_ptr<Transfer>, Batch>> outgoing_;
+    void sendOutgoing();
+    // Set while the thread waits in poll, so that start() and cancel() only
+    // pay for a wake-up when one is needed.
+    std::atomic<bool> sleeping_ = false;
+    void wakeUpIfSleeping();
 };
 
 }  // namespace platform

@@ -1,0 +1,132 @@
+// Small GETs on loopback: URLConnection (network thread, callbacks on the
+// main run loop) against a plain libcurl loop, with the same server and the
+// same number of requests in flight. The target is at least 0.8 of plain
+// libcurl's requests per second.
+
+#include "platform/core/RunLoop.h"
+#include "platform/net/URLConnection.h"
+#include "sandbox/SandboxServer.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRequests = 2000;
+
+const std::string& targetURL()
+{
+    static const std::string* url = [] {
+        auto server = sandbox::SandboxServer::start({});
+        // A control endpoint: tiny answer, kept out of the request log.
+        auto* text = new std::string("http://" + server->address() + "/_sandbox/faults");
+        server.release();  // serves for the whole run
+        return text;
+    }();
+    return *url;
+}
+
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+CURL* makeEasy()
+{
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, targetURL().c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    return easy;
+}
+
+void plainCurl(benchmark::State& state)
+{
+    const int inFlight = int(state.range(0));
+    CURLM* multi = curl_multi_init();
+    std::vector<CURL*> handles;
+    for (int i = 0; i < inFlight; ++i)
+        handles.push_back(makeEasy());
+    for (auto _ : state) {
+        int started = 0;
+        int finished = 0;
+        for (CURL* easy : handles) {
+            curl_multi_add_handle(multi, easy);
+            ++started;
+        }
+        while (finished < kRequests) {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                CURL* easy = message->easy_handle;
+                curl_multi_remove_handle(multi, easy);
+                ++finished;
+                if (started < kRequests) {
+                    curl_multi_add_handle(multi, easy);
+                    ++started;
+                }
+            }
+            if (finished < kRequests)
+                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+    for (CURL* easy : handles)
+        curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+    state.counters["requests_per_second"] = benchmark::Counter(double(kRequests) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+class Chain : public platform::URLConnectionDelegate, public std::enable_shared_from_this<Chain> {
+public:
+    int started = 0;
+    int finished = 0;
+    int failed = 0;
+
+    void startOne()
+    {
+        ++started;
+        connections.push_back(platform::URLConnection::create(platform::URLRequest::fromString(targetURL()), weak_from_this()));
+    }
+    void didFinishLoading(platform::URLConnection& connection) override { ended(connection); }
+    void didFailWithError(platform::URLConnection& connection, const platform::Error&) override
+    {
+        ++failed;
+        ended(connection);
+    }
+
+private:
+    void ended(platform::URLConnection& connection)
+    {
+        ++finished;
+        std::erase_if(connections, [&](const auto& c) { return c.get() == &connection; });
+        if (started < kRequests)
+            startOne();
+    }
+    std::vector<std::shared_ptr<platform::URLConnection>> connections;
+};
+
+void urlConnection(benchmark::State& state)
+{
+    const int inFlight = int(state.range(0));
+    targetURL();
+    int failures = 0;
+    for (auto _ : state) {
+        auto chain = std::make_shared<Chain>();
+        for (int i = 0; i < inFlight; ++i)
+            chain->startOne();
+        platform::RunLoop::main().runUntil([&] { return chain->finished >= kRequests; }, 120);
+        failures += chain->failed;
+    }
+    state.counters["requests_per_second"] = benchmark::Counter(double(kRequests) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["failures"] = failures;
+}
+
+BENCHMARK(plainCurl)->Name("GET2000/plain_libcurl")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(urlConnection)->Name("GET2000/URLConnection")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
