@@ -1,5 +1,6 @@
 #include "ControlsTestSupport.h"
 
+#include "platform/ui/Compositor.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/controls/BarButtonItemView.h"
 #include "platform/ui/controls/Keyboard.h"
@@ -148,6 +149,25 @@ TEST_F(SearchBarTest, AnotherInputTakingTheKeyboardEndsEditingHere)
     Keyboard::shared().typeText("x");
     EXPECT_EQ(other->text(), "x");
     EXPECT_EQ(bar->text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SearchBarTest, RendersIntoAnImageLikeAnyView)
+{
+    bar->setTintColor(Color(0.8f, 0.2f, 0.1f));
+    auto image = Compositor::snapshot(*bar, 2, clock->now());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), Size(320, 48));
+    // The left edge is the tinted bar, opaque all the way down; the field is white.
+    for (int y : {4, 48, 90}) {
+        Color c = image->pixelAt(0, y);
+        EXPECT_EQ(c.alpha, 1.0f);
+        EXPECT_GT(c.red, c.blue);
+    }
+    EXPECT_EQ(image->pixelAt(2 * 100, 2 * 24), Color::white());
 }
 
 }  // namespace
