@@ -6,9 +6,9 @@
 
 namespace platform {
 
-enum class ViewAnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+enum class ViewAnimationCurve { EaseInOut = 0, EaseIn = 1, EaseOut = 2, Linear = 3 };
 
-enum class ViewAnimationTransition { None, FlipFromLeft, FlipFromRight };
+enum class ViewAnimationTransition { None = 0, FlipFromLeft = 1, FlipFromRight = 2 };
 
 // Bits of a view's autoresizing mask: which of its margins and sizes follow
 // a change of its superview's size.

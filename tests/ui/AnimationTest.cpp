@@ -228,6 +228,9 @@ TEST_F(AnimationTest, KeyPathsAndBadValuesNeverCrash)
         {"position.x", 0.0, 100.0, [](auto& p) { return p.position.x == 50 && p.position.y == 20; }},
         {"position", Point(0, 0), Point(20, 40), [](auto& p) { return p.position == Point(10, 20 + 0); }},
         {"bounds.size", Size(0, 0), Size(20, 40), [](auto& p) { return p.bounds.size == Size(10, 20); }},
+        // Turns interpolate as turns: half way to a quarter turn is an eighth, not a shrunk matrix.
+        {"transform", Transform3D::identity(), Transform3D::makeRotation(M_PI / 2, 0, 0, 1),
+            [](auto& p) { return std::fabs(p.transform.m11 - M_SQRT1_2) < 1e-4 && std::fabs(std::fabs(p.transform.m12) - M_SQRT1_2) < 1e-4; }},
         {"transform.scale", 1.0, 3.0, [](auto& p) { return std::fabs(p.transform.m11 - 2) < 1e-5 && std::fabs(p.transform.m22 - 2) < 1e-5; }},
         {"transform.rotation.z", 0.0, M_PI, [](auto& p) { return std::fabs(p.transform.m12 - 1) < 1e-5; }},
         {"transform.translation.y", 0.0, 8.0, [](auto& p) { return p.transform.m42 == 4; }},
