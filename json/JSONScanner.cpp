@@ -414,10 +414,22 @@ bool JSONScanner::pushString()
         if (c == '"')
             break;
         if (c >= 0x80) {
-            size_t n = DataEncoding::multiByteSequenceLength(p, end_);
-            if (!n)
-                return fail(Failure::StringNotUTF8);
-            p += n;
+            // A run of non-ASCII text: the common two- and three-byte forms
+            // are checked inline, the rest by the full rules.
+            do {
+                uint8_t lead = *p;
+                if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end_ - p >= 3 && (p[1] & 0xC0) == 0x80
+                    && (p[2] & 0xC0) == 0x80) {
+                    p += 3;
+                } else if (lead >= 0xC2 && lead <= 0xDF && end_ - p >= 2 && (p[1] & 0xC0) == 0x80) {
+                    p += 2;
+                } else {
+                    size_t n = DataEncoding::multiByteSequenceLength(p, end_);
+                    if (!n)
+                        return fail(Failure::StringNotUTF8);
+                    p += n;
+                }
+            } while (p < end_ && *p >= 0x80);
             continue;
         }
         if (!copying) {
@@ -464,7 +476,7 @@ bool JSONScanner::pushString()
     return true;
 }
 
-bool JSONScanner::pushNumber()
+[[gnu::always_inline]] inline bool JSONScanner::pushNumber()
 {
     if (hasDefaultDoubleCharacters() && pushPlainNumber())
         return true;
@@ -487,7 +499,7 @@ bool JSONScanner::pushNumber()
     return true;
 }
 
-bool JSONScanner::pushPlainNumber()
+[[gnu::always_inline]] inline bool JSONScanner::pushPlainNumber()
 {
     // One pass over a number of the usual shape, -12.5e+3; anything else
     // (1.2.3, --1, 1e) takes the general run above.

@@ -137,8 +137,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             auto counter = run.counters.find("bytes_per_second");
-            if (!run.error_occurred && counter != run.counters.end())
-                megabytesPerSecond[run.benchmark_name()] = counter->second.value / 1e6;
+            if (run.error_occurred || counter == run.counters.end())
+                continue;
+            // With repetitions the median stands for the benchmark.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            megabytesPerSecond[run.run_name.function_name] = counter->second.value / 1e6;
         }
     }
 
@@ -181,7 +185,22 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((prefix + "ours").c_str(), WriteOurs, name);
         benchmark::RegisterBenchmark((prefix + "rapidjson").c_str(), WriteRapidJSON, name);
     }
-    benchmark::Initialize(&argc, argv);
+    // Machines running other work make single runs noisy: by default each
+    // benchmark runs five times, interleaved with the others, and the ratio
+    // table uses the medians. Flags given on the command line win.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string defaults[] = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"};
+    for (auto& flag : defaults) {
+        std::string name = flag.substr(0, flag.find('='));
+        bool given = false;
+        for (int i = 1; i < argc; ++i)
+            given = given || std::string(argv[i]).rfind(name, 0) == 0;
+        if (!given)
+            arguments.push_back(flag.data());
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

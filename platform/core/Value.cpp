@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <ostream>
 
 namespace platform {
@@ -14,15 +15,31 @@ namespace platform {
 struct Value::Node {
     std::atomic<uint32_t> refs{1};
     Kind kind;
-    uint8_t sizeClass = 0;  // see allocateNode()
-    size_t count = 0;         // bytes for blobs, elements or entries for containers
-    uint32_t* index = nullptr;  // dictionaries with many entries: open-addressed slots
-    uint32_t indexMask = 0;
+    uint8_t sizeClass = 0;   // see allocateNode()
+    uint16_t reserved = 0;
+    uint32_t count = 0;      // bytes for blobs, elements or entries for containers
+    uint32_t indexMask = 0;  // dictionaries with many entries: slots - 1; the slots follow the entries
 
     char* chars() { return reinterpret_cast<char*>(this + 1); }
     Value* values() { return reinterpret_cast<Value*>(this + 1); }
     DictionaryEntry* dictEntries() { return reinterpret_cast<DictionaryEntry*>(this + 1); }
+    uint32_t* index() { return indexMask ? reinterpret_cast<uint32_t*>(dictEntries() + count) : nullptr; }
 };
+
+namespace {
+
+// A small header keeps small containers small: an array of two numbers is
+// 48 bytes.
+constexpr size_t kNodeHeaderSize = 16;
+
+uint32_t checkedCount(size_t count)
+{
+    if (count > UINT32_MAX)
+        throw std::length_error("value too large");
+    return static_cast<uint32_t>(count);
+}
+
+}  // namespace
 
 static_assert(sizeof(Value::Kind) == 1);
 
@@ -43,47 +60,70 @@ struct FreeNode {
     FreeNode* next;
 };
 
+// Plain data, so that the hot path reads it without a thread-local guard;
+// a separate reaper empties it when the thread ends.
 struct NodeCache {
-    FreeNode* heads[kCachedSizeClasses] = {};
-    size_t bytes = 0;
-    ~NodeCache();
+    FreeNode* heads[kCachedSizeClasses];
+    size_t bytes;
+    uint8_t state;  // 0: unused on this thread, 1: live, 2: emptied at thread exit
 };
 
-// 0: not yet used on this thread, 1: live, 2: destroyed at thread exit (a
-// value released after that bypasses the cache).
-thread_local uint8_t nodeCacheState = 0;
 thread_local NodeCache nodeCache;
 
-NodeCache::~NodeCache()
-{
-    nodeCacheState = 2;
-    for (FreeNode*& head : heads) {
-        while (head) {
-            FreeNode* next = head->next;
-            ::operator delete(static_cast<void*>(head));
-            head = next;
+struct NodeCacheReaper {
+    void arm() {}
+    ~NodeCacheReaper()
+    {
+        // Values released after this bypass the cache.
+        nodeCache.state = 2;
+        for (FreeNode*& head : nodeCache.heads) {
+            while (head) {
+                FreeNode* next = head->next;
+                ::operator delete(static_cast<void*>(head));
+                head = next;
+            }
         }
+        nodeCache.bytes = 0;
     }
-}
+};
+
+thread_local NodeCacheReaper nodeCacheReaper;
 
 NodeCache* threadNodeCache()
 {
-    if (nodeCacheState == 2)
+    NodeCache& cache = nodeCache;
+    if (cache.state == 1) [[likely]]
+        return &cache;
+    if (cache.state == 2)
         return nullptr;
-    nodeCacheState = 1;
-    return &nodeCache;
+    nodeCacheReaper.arm();
+    cache.state = 1;
+    return &cache;
 }
-
 
 uint64_t hashKey(std::string_view key) noexcept
 {
-    // FNV-1a: keys are short, and this needs no state.
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : key) {
-        h ^= c;
-        h *= 1099511628211ull;
+    // Eight bytes per step: keys are short, and dictionaries of parsed
+    // documents hash every key once while they are built.
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const char* p = key.data();
+    size_t length = key.size();
+    uint64_t h = length * kMultiplier;
+    while (length >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+        p += 8;
+        length -= 8;
     }
-    return h;
+    if (length) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, length);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+    }
+    return h ^ (h >> 32);
 }
 
 const Value& nullValue() noexcept
@@ -104,6 +144,7 @@ Value::Node* Value::node() const noexcept
 
 Value::Node* Value::allocateNode(Kind kind, size_t bytes)
 {
+    static_assert(sizeof(Node) == kNodeHeaderSize);
     size_t sizeClass = (bytes + kNodeGranule - 1) / kNodeGranule - 1;
     void* raw = nullptr;
     if (sizeClass < kCachedSizeClasses) {
@@ -150,12 +191,30 @@ void Value::releaseNode() noexcept
     // A sole owner needs no atomic update: nobody else can take a reference.
     if (n->refs.load(std::memory_order_acquire) != 1 && n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    destroyNode(n);
+}
+
+void Value::destroyNode(Node* n) noexcept
+{
+    // Children are released here rather than through ~Value, so that a
+    // large tree is torn down in one tight recursion.
+    auto releaseChild = [](Value& child) {
+        if (!child.isHeap())
+            return;
+        Node* c = child.node();
+        if (c->refs.load(std::memory_order_acquire) == 1 || c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            destroyNode(c);
+    };
     if (n->kind == Kind::Array) {
+        Value* list = n->values();
         for (size_t i = 0; i < n->count; ++i)
-            n->values()[i].~Value();
+            releaseChild(list[i]);
     } else if (n->kind == Kind::Dictionary) {
-        for (size_t i = 0; i < n->count; ++i)
-            n->dictEntries()[i].~DictionaryEntry();
+        DictionaryEntry* list = n->dictEntries();
+        for (size_t i = 0; i < n->count; ++i) {
+            releaseChild(list[i].key);
+            releaseChild(list[i].value);
+        }
     }
     freeNode(n);
 }
@@ -185,8 +244,9 @@ Value Value::makeBlob(Kind kind, const void* data, size_t length)
         v.setWords(low, high | headerWord(kind, static_cast<uint8_t>(length)));
         return v;
     }
+    uint32_t stored = checkedCount(length);
     Node* n = allocateNode(kind, sizeof(Node) + length + 1);
-    n->count = length;
+    n->count = stored;
     std::memcpy(n->chars(), data, length);
     n->chars()[length] = '\0';
     v.setWords(reinterpret_cast<uintptr_t>(n), headerWord(kind, 0xFF));
@@ -200,8 +260,9 @@ Value Value::bytes(std::string_view data) { return makeBlob(Kind::Bytes, data.da
 
 Value Value::arrayByMoving(Value* first, size_t count)
 {
+    uint32_t stored = checkedCount(count);
     Node* n = allocateNode(Kind::Array, sizeof(Node) + count * sizeof(Value));
-    n->count = count;
+    n->count = stored;
     for (size_t i = 0; i < count; ++i)
         new (&n->values()[i]) Value(std::move(first[i]));
     Value v;
@@ -226,13 +287,15 @@ Value Value::buildDictionary(size_t count, KeyAt keyAt, ValueAt valueAt)
         while (indexCapacity < count * 2)
             indexCapacity <<= 1;
     }
+    checkedCount(count);
     Node* n = allocateNode(Kind::Dictionary, sizeof(Node) + count * sizeof(DictionaryEntry) + indexCapacity * sizeof(uint32_t));
     DictionaryEntry* list = n->dictEntries();
-    if (indexed) {
-        n->index = reinterpret_cast<uint32_t*>(list + count);
-        n->indexMask = static_cast<uint32_t>(indexCapacity - 1);
-        std::memset(n->index, 0, indexCapacity * sizeof(uint32_t));
-    }
+    // The slots are built after room for every entry and moved down when
+    // duplicates leave some of that room empty.
+    uint32_t* slots = reinterpret_cast<uint32_t*>(list + count);
+    uint32_t mask = indexed ? static_cast<uint32_t>(indexCapacity - 1) : 0;
+    if (indexed)
+        std::memset(slots, 0, indexCapacity * sizeof(uint32_t));
     size_t unique = 0;
     for (size_t i = 0; i < count; ++i) {
         Value& key = keyAt(i);
@@ -240,13 +303,13 @@ Value Value::buildDictionary(size_t count, KeyAt keyAt, ValueAt valueAt)
         DictionaryEntry* earlier = nullptr;
         uint32_t slot = 0;
         if (indexed) {
-            slot = static_cast<uint32_t>(hashKey(name)) & n->indexMask;
-            while (uint32_t taken = n->index[slot]) {
+            slot = static_cast<uint32_t>(hashKey(name)) & mask;
+            while (uint32_t taken = slots[slot]) {
                 if (list[taken - 1].key.asString() == name) {
                     earlier = &list[taken - 1];
                     break;
                 }
-                slot = (slot + 1) & n->indexMask;
+                slot = (slot + 1) & mask;
             }
         } else {
             for (size_t j = 0; j < unique; ++j) {
@@ -263,9 +326,12 @@ Value Value::buildDictionary(size_t count, KeyAt keyAt, ValueAt valueAt)
         new (&list[unique]) DictionaryEntry{std::move(key), std::move(valueAt(i))};
         ++unique;
         if (indexed)
-            n->index[slot] = static_cast<uint32_t>(unique);
+            slots[slot] = static_cast<uint32_t>(unique);
     }
-    n->count = unique;
+    n->count = static_cast<uint32_t>(unique);
+    n->indexMask = mask;
+    if (indexed && unique < count)
+        std::memmove(n->index(), slots, indexCapacity * sizeof(uint32_t));
     Value v;
     v.setWords(reinterpret_cast<uintptr_t>(n), headerWord(Kind::Dictionary, 0xFF));
     return v;
@@ -406,7 +472,8 @@ const Value* Value::find(std::string_view key) const noexcept
         return nullptr;
     Node* n = node();
     DictionaryEntry* list = n->dictEntries();
-    if (!n->index) {
+    uint32_t* slots = n->index();
+    if (!slots) {
         for (size_t i = 0; i < n->count; ++i) {
             if (list[i].key.asString() == key)
                 return &list[i].value;
@@ -414,7 +481,7 @@ const Value* Value::find(std::string_view key) const noexcept
         return nullptr;
     }
     uint32_t s = static_cast<uint32_t>(hashKey(key)) & n->indexMask;
-    while (uint32_t slot = n->index[s]) {
+    while (uint32_t slot = slots[s]) {
         if (list[slot - 1].key.asString() == key)
             return &list[slot - 1].value;
         s = (s + 1) & n->indexMask;

@@ -172,6 +172,7 @@ private:
     void releaseNode() noexcept;
     static Node* allocateNode(Kind kind, size_t bytes);
     static void freeNode(Node* node) noexcept;
+    static void destroyNode(Node* node) noexcept;
     template<typename KeyAt, typename ValueAt>
     static Value buildDictionary(size_t count, KeyAt keyAt, ValueAt valueAt);
     static Value makeBlob(Kind kind, const void* data, size_t length);
