@@ -66,7 +66,9 @@ std::string_view trimmed(std::string_view text)
 URLError::Code errorCodeFor(CURLcode code, long osErrno)
 {
     switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::UnsupportedURL;
+    // Schemes are checked before a transfer starts, so libcurl says this only
+    // of a reply that is not HTTP (an "HTTP/0.9" answer).
+    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::BadServerResponse;
     case CURLE_URL_MALFORMAT: return URLError::BadURL;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY: return URLError::CannotFindHost;

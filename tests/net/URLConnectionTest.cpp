@@ -8,7 +8,60 @@ using platform::URLConnection;
 using platform::URLError;
 using platform::URLRequest;
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 namespace {
+
+// A loopback server that is not HTTP at all: it answers every connection
+// with fixed bytes (nothing, or garbage) and then resets or closes it.
+class RawServer {
+public:
+    RawServer(std::string reply, bool reset)
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 8);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, reply = std::move(reply), reset] {
+            for (;;) {
+                int connection = accept(listener_, nullptr, nullptr);
+                if (connection < 0)
+                    return;
+                char request[4096];
+                [[maybe_unused]] auto received = recv(connection, request, sizeof request, 0);
+                if (!reply.empty())
+                    [[maybe_unused]] auto sent = send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+                if (reset) {
+                    linger hard {1, 0};
+                    setsockopt(connection, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                }
+                close(connection);
+            }
+        });
+    }
+    ~RawServer()
+    {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 class URLConnectionTest : public ::testing::Test {
 protected:
@@ -130,6 +183,30 @@ TEST_F(URLConnectionTest, FailuresCarryTheMatchingCodeOnce)
         EXPECT_EQ(result.connection->state(), URLConnection::State::Failed);
         // Nothing follows the failure, even when the loop runs on.
         RunLoop::main().runUntil([] { return false; }, 0.05);
+        EXPECT_EQ(result.delegate->endings, 1);
+    }
+}
+
+TEST_F(URLConnectionTest, ServersThatAreNotHTTPFailOnce)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool reset;
+        int code;
+    };
+    const Case cases[] = {
+        {"reset at once", "", true, URLError::NetworkConnectionLost},
+        {"closed without a word", "", false, URLError::NetworkConnectionLost},
+        {"garbage instead of a status line", "\x01\x02 not http at all\r\n\r\n", false, URLError::BadServerResponse},
+        {"head then reset mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf", true, URLError::NetworkConnectionLost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer raw(c.reply, c.reset);
+        auto result = load(raw.url());
+        ASSERT_TRUE(result.delegate->error);
+        EXPECT_EQ(result.delegate->error->code(), c.code);
         EXPECT_EQ(result.delegate->endings, 1);
     }
 }
