@@ -253,3 +253,43 @@ TEST_F(AnimationTest, KeyPathsAndBadValuesNeverCrash)
         layer->removeAllAnimations();
     }
 }
+
+TEST_F(AnimationTest, ExtremeTimingValuesNeverCrashOrHang)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const double values[] = {0, -1, 1e300, -1e300, inf, -inf, nan};
+    auto layer = Layer::create();
+    std::vector<std::string> log;
+    auto delegate = std::make_shared<RecordingDelegate>(&log, "x");
+    int added = 0;
+    for (double v : values) {
+        auto basic = BasicAnimation::create("opacity", 0.0, 1.0);
+        basic->setBeginTime(v);
+        basic->setTimeOffset(v);
+        basic->setDuration(v);
+        basic->setRepeatCount(float(v));
+        basic->setSpeed(float(v));
+        basic->setDelegate(delegate);
+        auto keyframes = KeyframeAnimation::create("position", {Point(0, 0), 3.0, Rect(), Point(1, 1)});
+        keyframes->setKeyTimes({0, nan, 0.5, 2});
+        keyframes->setTimingFunctions({nullptr, TimingFunction::create(v, v, v, v)});
+        keyframes->setDuration(v);
+        auto group = AnimationGroup::create({basic, keyframes, nullptr});
+        group->setSpeed(float(v));
+        group->setTimeOffset(v);
+        for (const auto& animation : std::initializer_list<std::shared_ptr<Animation>> {basic, keyframes, group}) {
+            layer->addAnimation(animation);
+            ++added;
+        }
+    }
+    for (int i = 0; i < 5; ++i) {
+        RunLoop::main().runFor(0.3);
+        auto p = layer->presentation();
+        EXPECT_TRUE(std::isfinite(p.opacity));
+        EXPECT_TRUE(std::isfinite(p.position.x));
+    }
+    layer.reset();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](auto& s) { return s != "x start"; }), std::ssize(values))
+        << "each basic animation added on its own stops once; members of a group report nothing";
+}
