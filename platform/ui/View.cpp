@@ -432,52 +432,37 @@ std::shared_ptr<Responder> View::nextResponder() const
 void View::beginAnimations(const std::string& animationID, std::any context) { ViewAnimationBlock::begin(animationID, std::move(context)); }
 void View::commitAnimations() { ViewAnimationBlock::commit(); }
 
-void View::setAnimationDuration(double seconds)
+namespace {
+
+// Settings outside an open block are ignored.
+template<typename Change>
+void changeOpenBlock(Change change)
 {
     if (auto* block = ViewAnimationBlock::open())
-        block->setDuration(seconds);
+        change(*block);
 }
 
-void View::setAnimationDelay(double seconds)
-{
-    if (auto* block = ViewAnimationBlock::open())
-        block->setDelay(seconds);
-}
+}  // namespace
 
-void View::setAnimationCurve(ViewAnimationCurve curve)
-{
-    if (auto* block = ViewAnimationBlock::open())
-        block->setCurve(curve);
-}
-
-void View::setAnimationBeginsFromCurrentState(bool flag)
-{
-    if (auto* block = ViewAnimationBlock::open())
-        block->setBeginsFromCurrentState(flag);
-}
-
-void View::setAnimationDelegate(std::weak_ptr<void> delegate)
-{
-    if (auto* block = ViewAnimationBlock::open())
-        block->setDelegate(std::move(delegate));
-}
+void View::setAnimationDuration(double seconds) { changeOpenBlock([&](auto& b) { b.setDuration(seconds); }); }
+void View::setAnimationDelay(double seconds) { changeOpenBlock([&](auto& b) { b.setDelay(seconds); }); }
+void View::setAnimationCurve(ViewAnimationCurve curve) { changeOpenBlock([&](auto& b) { b.setCurve(curve); }); }
+void View::setAnimationBeginsFromCurrentState(bool flag) { changeOpenBlock([&](auto& b) { b.setBeginsFromCurrentState(flag); }); }
+void View::setAnimationDelegate(std::weak_ptr<void> delegate) { changeOpenBlock([&](auto& b) { b.setDelegate(std::move(delegate)); }); }
 
 void View::setAnimationWillStartSelector(AnimationWillStartSelector selector)
 {
-    if (auto* block = ViewAnimationBlock::open())
-        block->setWillStartSelector(std::move(selector));
+    changeOpenBlock([&](auto& b) { b.setWillStartSelector(std::move(selector)); });
 }
 
 void View::setAnimationDidStopSelector(AnimationDidStopSelector selector)
 {
-    if (auto* block = ViewAnimationBlock::open())
-        block->setDidStopSelector(std::move(selector));
+    changeOpenBlock([&](auto& b) { b.setDidStopSelector(std::move(selector)); });
 }
 
 void View::setAnimationTransition(ViewAnimationTransition transition, const std::shared_ptr<View>& container, bool cache)
 {
-    if (auto* block = ViewAnimationBlock::open())
-        block->setTransition(transition, container, cache);
+    changeOpenBlock([&](auto& b) { b.setTransition(transition, container, cache); });
 }
 
 void View::setAnimationsEnabled(bool enabled) { ViewAnimationBlock::setEnabled(enabled); }
