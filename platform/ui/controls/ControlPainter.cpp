@@ -25,6 +25,19 @@ void clipToRounded(GraphicsContext& context, const Rect& rect, float radius)
     context.clip();
 }
 
+// An × of two strokes through center, each reaching `half` along both axes.
+void strokeCross(GraphicsContext& context, Point center, float half, float width, Color color)
+{
+    context.setStrokeColor(color);
+    context.setLineWidth(width);
+    context.beginPath();
+    context.moveTo({center.x - half, center.y - half});
+    context.addLineTo({center.x + half, center.y + half});
+    context.moveTo({center.x + half, center.y - half});
+    context.addLineTo({center.x - half, center.y + half});
+    context.strokePath();
+}
+
 void verticalGradient(GraphicsContext& context, const Rect& rect, Color top, Color bottom)
 {
     context.drawLinearGradient(Gradient::between(top, bottom), {rect.midX(), rect.minY()}, {rect.midX(), rect.maxY()}, bothEnds);
@@ -248,16 +261,9 @@ void ControlPainter::drawGlyph(GraphicsContext& context, Glyph glyph, const Rect
         context.fillPath();
         break;
     }
-    case Glyph::Stop: {
-        float d = s * 0.3f;
-        context.setLineWidth(s * 0.13f);
-        context.moveTo({c.x - d, c.y - d});
-        context.addLineTo({c.x + d, c.y + d});
-        context.moveTo({c.x + d, c.y - d});
-        context.addLineTo({c.x - d, c.y + d});
-        context.strokePath();
+    case Glyph::Stop:
+        strokeCross(context, c, s * 0.3f, s * 0.13f, color);
         break;
-    }
     case Glyph::Magnifier: {
         float r = s * 0.28f;
         Point lens {c.x - s * 0.1f, c.y - s * 0.1f};
@@ -274,15 +280,7 @@ void ControlPainter::drawGlyph(GraphicsContext& context, Glyph glyph, const Rect
     case Glyph::ClearCircle: {
         context.addEllipseInRect({c.x - s / 2, c.y - s / 2, s, s});
         context.fillPath();
-        float d = s * 0.2f;
-        context.setStrokeColor(Color::white());
-        context.setLineWidth(s * 0.12f);
-        context.beginPath();
-        context.moveTo({c.x - d, c.y - d});
-        context.addLineTo({c.x + d, c.y + d});
-        context.moveTo({c.x + d, c.y - d});
-        context.addLineTo({c.x - d, c.y + d});
-        context.strokePath();
+        strokeCross(context, c, s * 0.2f, s * 0.12f, Color::white());
         break;
     }
     case Glyph::Shift: {
@@ -308,16 +306,7 @@ void ControlPainter::drawGlyph(GraphicsContext& context, Glyph glyph, const Rect
         context.addLineTo({body.x(), body.maxY()});
         context.closePath();
         context.fillPath();
-        float d = h * 0.22f;
-        Point x {body.midX() + 1, c.y};
-        context.setStrokeColor(Color::white());
-        context.setLineWidth(1.5);
-        context.beginPath();
-        context.moveTo({x.x - d, x.y - d});
-        context.addLineTo({x.x + d, x.y + d});
-        context.moveTo({x.x + d, x.y - d});
-        context.addLineTo({x.x - d, x.y + d});
-        context.strokePath();
+        strokeCross(context, {body.midX() + 1, c.y}, h * 0.22f, 1.5f, Color::white());
         break;
     }
     }

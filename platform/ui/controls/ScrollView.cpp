@@ -201,9 +201,7 @@ void ScrollView::touchesBegan(const TouchSet& touches, const Event& event)
     samples_ = {{now, offsetAtTouch_}};
     contentTarget_.reset();
     contentTouchDelivered_ = false;
-    if (delayTimer_)
-        delayTimer_->invalidate();
-    delayTimer_.reset();
+    cancelDelayedDelivery();
     // A finger that stops a moving scroll view only catches it; it taps nothing.
     if (!stoppedMotion_) {
         auto hit = View::hitTest(touches.front()->locationInView(this), &event);
@@ -244,10 +242,7 @@ void ScrollView::touchesMoved(const TouchSet& touches, const Event& event)
                 forward(Phase::Moved, touches, event);
             return;
         }
-        if (delayTimer_)
-            delayTimer_->invalidate();
-        delayTimer_.reset();
-        delayedTouches_.clear();
+        cancelDelayedDelivery();
         if (contentTouchDelivered_)
             forward(Phase::Cancelled, touches, event);
         contentTarget_.reset();
@@ -289,10 +284,7 @@ void ScrollView::touchesEnded(const TouchSet& touches, const Event& event)
         return;
     auto self = sharedView();
     tracking_ = false;
-    if (delayTimer_)
-        delayTimer_->invalidate();
-    delayTimer_.reset();
-    delayedTouches_.clear();
+    cancelDelayedDelivery();
     if (dragging_) {
         samples_.push_back({Clock::shared().now(), contentOffset()});
         finishDrag(false);
@@ -308,9 +300,7 @@ void ScrollView::touchesEnded(const TouchSet& touches, const Event& event)
     if (stoppedMotion_) {
         // Let go of a scroll view that was caught mid-way: settle it.
         stoppedMotion_ = false;
-        auto motion = pagingEnabled_
-            ? ScrollPhysics::paging(contentOffset(), {}, offsetAtTouch_, contentSize_, bounds().size)
-            : ScrollPhysics::deceleration(contentOffset(), {}, contentSize_, bounds().size);
+        auto motion = releaseMotion({});
         if (!motion.isEmpty())
             startMotion(motion, MotionKind::Decelerating);
     }
@@ -324,10 +314,7 @@ void ScrollView::touchesCancelled(const TouchSet& touches, const Event& event)
         return;
     auto self = sharedView();
     tracking_ = false;
-    if (delayTimer_)
-        delayTimer_->invalidate();
-    delayTimer_.reset();
-    delayedTouches_.clear();
+    cancelDelayedDelivery();
     if (contentTouchDelivered_)
         forward(Phase::Cancelled, touches, event);
     contentTarget_.reset();
@@ -336,15 +323,28 @@ void ScrollView::touchesCancelled(const TouchSet& touches, const Event& event)
         finishDrag(true);
 }
 
+ScrollPhysics::Motion ScrollView::releaseMotion(Point velocity) const
+{
+    if (pagingEnabled_)
+        return ScrollPhysics::paging(contentOffset(), velocity, offsetAtTouch_, contentSize_, bounds().size);
+    return ScrollPhysics::deceleration(contentOffset(), velocity, contentSize_, bounds().size);
+}
+
+void ScrollView::cancelDelayedDelivery()
+{
+    if (delayTimer_)
+        delayTimer_->invalidate();
+    delayTimer_.reset();
+    delayedTouches_.clear();
+}
+
 void ScrollView::finishDrag(bool cancelled)
 {
     auto self = sharedView();
     dragging_ = false;
     Point v = cancelled ? Point {} : velocity();
     samples_.clear();
-    Size boundsSize = bounds().size;
-    auto motion = pagingEnabled_ ? ScrollPhysics::paging(contentOffset(), v, offsetAtTouch_, contentSize_, boundsSize)
-                                 : ScrollPhysics::deceleration(contentOffset(), v, contentSize_, boundsSize);
+    auto motion = releaseMotion(v);
     bool willDecelerate = !motion.isEmpty();
     if (auto d = delegate())
         d->scrollViewDidEndDragging(*this, willDecelerate);

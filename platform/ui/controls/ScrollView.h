@@ -81,6 +81,9 @@ private:
     void stepMotion();
     void stopMotion();
     void finishDrag(bool cancelled);
+    // Where the content goes when the finger lets go at this velocity.
+    ScrollPhysics::Motion releaseMotion(Point velocity) const;
+    void cancelDelayedDelivery();
     void forward(Phase, const TouchSet&, const Event&);
     void deliverDelayedBegan();
     Point velocity() const;
