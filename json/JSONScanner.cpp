@@ -369,11 +369,17 @@ bool JSONScanner::pushArray()
     };
     skipWhitespaceInline();
     while (current_ >= end_ || *current_ != ']') {
-        bool present;
-        // An array cannot hold an absent value: a stray byte where an element
-        // belongs fails the array rather than being skipped silently.
-        if (!pushValue(present) || !present)
-            return fail(Failure::ArrayValue);
+        // Numbers are read in place: arrays of numbers are the bulk of many
+        // documents, and the general dispatch costs as much as the number.
+        if (current_ < end_ && (*current_ == '-' || static_cast<unsigned>(*current_ - '0') < 10)) {
+            pushNumber();
+        } else {
+            bool present;
+            // An array cannot hold an absent value: a stray byte where an
+            // element belongs fails the array rather than being skipped.
+            if (!pushValue(present) || !present)
+                return fail(Failure::ArrayValue);
+        }
         skipWhitespaceInline();
         if (current_ < end_ && *current_ == ',') {
             ++current_;
