@@ -166,13 +166,19 @@ std::string SandboxServer::address() const
     return options_.host + ":" + std::to_string(port_);
 }
 
+void SandboxServer::requestStop()
+{
+    std::lock_guard lock(stopMutex_);
+    stopping_ = true;
+    // Notified under the lock: a waiter may destroy the server as soon as it
+    // can take the lock again.
+    stopCondition_.notify_all();
+}
+
 void SandboxServer::stop()
 {
-    {
-        std::lock_guard lock(stopMutex_);
-        stopping_ = true;
-    }
-    stopCondition_.notify_all();
+    requestStop();
+    std::lock_guard lock(joinMutex_);
     server_->stop();
     if (thread_.joinable())
         thread_.join();

@@ -57,8 +57,12 @@ public:
     AdCatalog& catalog() { return *catalog_; }
 
     // Stops accepting, ends waits in progress and joins the server thread.
+    // Safe to call more than once, from any thread but the server's own.
     void stop();
-    // Blocks until stop() is called from elsewhere.
+    // Ends waits in progress and wakes waitUntilStopped(), without joining:
+    // what a signal handler thread may call.
+    void requestStop();
+    // Blocks until requestStop() or stop() is called from elsewhere.
     void waitUntilStopped();
 
     static std::string defaultDataDirectory();
@@ -89,6 +93,7 @@ private:
     int port_ = 0;
     int listeningSocket_ = -1;
     std::mutex stopMutex_;
+    std::mutex joinMutex_;
     std::condition_variable stopCondition_;
     bool stopping_ = false;
 };

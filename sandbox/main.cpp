@@ -97,12 +97,13 @@ int main(int argc, char** argv)
     if (!portFile.empty())
         std::ofstream(portFile) << server->port() << "\n";
 
-    std::thread([&server, signals] {
+    std::thread signalWaiter([&server, signals] {
         int received = 0;
         sigwait(&signals, &received);
-        server->stop();
-    }).detach();
+        server->requestStop();
+    });
     server->waitUntilStopped();
+    signalWaiter.join();
     server->stop();
     std::printf("tarnwick-sandbox stopped\n");
     return 0;
