@@ -171,3 +171,19 @@ TEST_F(SearchBarTest, RendersIntoAnImageLikeAnyView)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SearchBarTest, KeyboardGoesDownWhenItsInputGoesAway)
+{
+    bar->becomeFirstResponder();
+    advance(Keyboard::AnimationDuration);
+    bar->removeFromSuperview();
+    bar.reset();
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_FALSE(Keyboard::shared().typeText("x"));
+    advance(Keyboard::AnimationDuration);
+    EXPECT_EQ(notes.back(), Keyboard::DidHideNotification);
+}
+
+}  // namespace

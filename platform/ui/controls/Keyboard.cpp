@@ -91,6 +91,7 @@ void Keyboard::attach(const std::shared_ptr<TextInput>& input)
         return;
     auto previous = input_.lock();
     input_ = input;
+    inputIdentity_ = input.get();
     if (previous && previous != input)
         previous->keyboardDidDetach();
     plane_ = KeyboardLayout::Plane::Letters;
@@ -103,10 +104,12 @@ void Keyboard::attach(const std::shared_ptr<TextInput>& input)
 
 void Keyboard::detach(const TextInput* input)
 {
-    auto current = input_.lock();
-    if (!current || current.get() != input)
+    // Compared by identity: an input may let go from its destructor, when
+    // the weak reference to it has already expired.
+    if (!input || input != inputIdentity_)
         return;
     input_.reset();
+    inputIdentity_ = nullptr;
     if (isVisible())
         hide();
 }
@@ -188,6 +191,7 @@ void Keyboard::hide()
 void Keyboard::resetForTesting()
 {
     input_.reset();
+    inputIdentity_ = nullptr;
     state_ = State::Hidden;
     pressedKey_.reset();
     layer().removeAllAnimations();

@@ -85,6 +85,7 @@ private:
 
     std::shared_ptr<Window> window_;
     std::weak_ptr<TextInput> input_;
+    const TextInput* inputIdentity_ = nullptr;
     State state_ = State::Hidden;
     KeyboardLayout::Plane plane_ = KeyboardLayout::Plane::Letters;
     bool shifted_ = false;
