@@ -190,4 +190,37 @@ TEST_F(ControlsScreenTest, ActionSheetOverTheToolbar)
     sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
 }
 
+TEST_F(ControlsScreenTest, BarStylesAndTints)
+{
+    auto panel = View::create({0, 0, 320, 232});
+    panel->setBackgroundColor(Color::fromWhite(0.9f));
+    auto item = NavigationItem::create("Tinted title");
+    item->setLeftBarButtonItem(BarButtonItem::createSystem(BarButtonItem::SystemItem::Done));
+    item->setRightBarButtonItem(BarButtonItem::createWithTitle("Edit", BarButtonItem::Style::Bordered));
+    auto tinted = NavigationBar::create({0, 0, 320, 44});
+    tinted->setTintColor(Color(0.55f, 0.12f, 0.12f));
+    tinted->setItems({item});
+    panel->addSubview(tinted);
+    auto black = NavigationBar::create({0, 48, 320, 44});
+    black->setBarStyle(BarStyle::Black);
+    black->setItems({NavigationItem::create("Black bar")});
+    panel->addSubview(black);
+    auto tintedSearch = SearchBar::create({0, 96, 320, 44});
+    tintedSearch->setTintColor(Color(0.15f, 0.45f, 0.25f));
+    tintedSearch->setPlaceholder("Search for a store");
+    panel->addSubview(tintedSearch);
+    auto picture = ImageView::create({0, 144, 320, 88}, tileImage());
+    panel->addSubview(picture);
+    auto translucent = Toolbar::create({0, 188, 320, 44});
+    translucent->setBarStyle(BarStyle::BlackTranslucent);
+    auto flexible = BarButtonItem::createSystem(BarButtonItem::SystemItem::FlexibleSpace);
+    translucent->setItems({BarButtonItem::createWithTitle("Bordered", BarButtonItem::Style::Bordered), flexible,
+        BarButtonItem::createSystem(BarButtonItem::SystemItem::Action), flexible,
+        BarButtonItem::createSystem(BarButtonItem::SystemItem::Done)});
+    panel->addSubview(translucent);
+    auto image = Compositor::snapshot(*panel, 2, clock->now());
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(matchesReference(*image, "controls-bar-styles"));
+}
+
 }  // namespace
