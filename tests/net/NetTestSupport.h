@@ -80,6 +80,18 @@ public:
     bool ended() const { return endings > 0; }
 };
 
+// Each test starts with the shared sandbox in sandbox mode and no faults.
+class SandboxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server().faults().clearAll();
+        platform::SandboxMode::setProxyAddress(server().address());
+    }
+    void TearDown() override { server().faults().clearAll(); }
+    static sandbox::SandboxServer& server() { return sharedSandbox(); }
+};
+
 struct Loaded {
     std::shared_ptr<RecordingDelegate> delegate;
     std::shared_ptr<platform::URLConnection> connection;

@@ -63,16 +63,8 @@ private:
     std::thread thread_;
 };
 
-class URLConnectionTest : public ::testing::Test {
+class URLConnectionTest : public SandboxTest {
 protected:
-    void SetUp() override
-    {
-        server().faults().clearAll();
-        platform::SandboxMode::setProxyAddress(server().address());
-    }
-    void TearDown() override { server().faults().clearAll(); }
-    static sandbox::SandboxServer& server() { return sharedSandbox(); }
-
     static std::string lastBodyFor(const std::string& path)
     {
         auto entries = server().requestLog().entriesMatching([&](const auto& e) { return e.path == path; });

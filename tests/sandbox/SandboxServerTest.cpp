@@ -9,16 +9,8 @@ using platform::Value;
 
 namespace {
 
-class SandboxServerTest : public ::testing::Test {
+class SandboxServerTest : public SandboxTest {
 protected:
-    void SetUp() override
-    {
-        server().faults().clearAll();
-        platform::SandboxMode::setProxyAddress(server().address());
-    }
-    void TearDown() override { server().faults().clearAll(); }
-    static sandbox::SandboxServer& server() { return sharedSandbox(); }
-
     static Value json(const std::string& body)
     {
         return JSONDeserializer::deserializer().deserializeAsDictionary(body).value_or(Value());
