@@ -7,6 +7,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/AnimationsDisabledScope.h"
 #include "platform/ui/controls/ControlPainter.h"
 #include "platform/ui/controls/ControlStyle.h"
 #include "platform/ui/controls/TextInput.h"
@@ -144,10 +145,8 @@ void Keyboard::show()
     window_->setHidden(false);
     post(WillShowNotification, true);
     if (wasHidden) {
-        bool animations = View::areAnimationsEnabled();
-        View::setAnimationsEnabled(false);
+        AnimationsDisabledScope noAnimations;
         setFrame({0, KeyboardLayout::Height, KeyboardLayout::Width, KeyboardLayout::Height});
-        View::setAnimationsEnabled(animations);
     }
     std::weak_ptr<View> weakSelf = sharedView();
     View::beginAnimations("KeyboardShow");

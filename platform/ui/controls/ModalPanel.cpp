@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/AnimationsDisabledScope.h"
 #include "platform/ui/controls/ControlStyle.h"
 
 namespace platform {
@@ -62,11 +63,11 @@ void ModalPanel::present()
     window_->addSubview(sharedView());
     window_->makeKeyAndVisible();
 
-    bool animations = View::areAnimationsEnabled();
-    View::setAnimationsEnabled(false);
-    dimming_->setAlpha(0);
-    applyHiddenState(screen);
-    View::setAnimationsEnabled(animations);
+    {
+        AnimationsDisabledScope noAnimations;
+        dimming_->setAlpha(0);
+        applyHiddenState(screen);
+    }
     View::beginAnimations("ModalPanelIn");
     View::setAnimationDuration(ControlStyle::PresentDuration);
     View::setAnimationCurve(ViewAnimationCurve::EaseOut);

@@ -4,6 +4,7 @@
 #include "platform/core/Timer.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/controls/AnimationsDisabledScope.h"
 #include "platform/ui/controls/ControlStyle.h"
 #include "platform/ui/controls/ScrollViewDelegate.h"
 
@@ -398,10 +399,10 @@ void ScrollView::updateIndicators()
         float position = std::clamp(offset / std::max(1.0f, content - visible), 0.0f, 1.0f) * (track - length);
         Rect frame = horizontal ? Rect {b.x() + inset + position, b.maxY() - inset - thickness, length, thickness}
                                 : Rect {b.maxX() - inset - thickness, b.y() + inset + position, thickness, length};
-        bool animations = View::areAnimationsEnabled();
-        View::setAnimationsEnabled(false);
-        indicator->setFrame(frame);
-        View::setAnimationsEnabled(animations);
+        {
+            AnimationsDisabledScope noAnimations;
+            indicator->setFrame(frame);
+        }
         if (indicator->superview().get() != this || subviews().back() != indicator)
             addSubview(indicator);
     };

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/TableView.h"
 
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/ui/controls/AnimationsDisabledScope.h"
 #include "platform/ui/controls/ControlStyle.h"
 #include "platform/ui/controls/TableViewCell.h"
 #include "platform/ui/controls/TableViewDataSource.h"
@@ -192,10 +193,10 @@ void TableView::layoutVisibleRows()
             slot->setSelected(selected_ == *path);
             insertSubview(slot, 0);
         }
-        bool animations = View::areAnimationsEnabled();
-        View::setAnimationsEnabled(false);
-        slot->setFrame(rectForRowAtIndexPath(*path));
-        View::setAnimationsEnabled(animations);
+        {
+            AnimationsDisabledScope noAnimations;
+            slot->setFrame(rectForRowAtIndexPath(*path));
+        }
         slot->layoutIfNeeded();
     }
 }
