@@ -5,6 +5,7 @@
 #include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/controls/ScrollViewDelegate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -179,6 +180,32 @@ TEST_F(ScrollViewTest, FreeScrollingCoastsToRestWithinTheContent)
     EXPECT_FALSE(scrollView->isDecelerating());
     EXPECT_EQ(scrollView->contentOffset().y, caught);
     touchUp({160, 200});
+}
+
+TEST_F(ScrollViewTest, IndicatorShowsWhileScrollingAndScrollToTopObeysItsFlag)
+{
+    scrollView->setPagingEnabled(false);
+    scrollView->setContentSize({320, 1000});
+    scrollView->setContentOffset({0, 400});
+    auto indicatorAlpha = [&] {
+        float alpha = 0;
+        for (auto& subview : scrollView->subviews())
+            alpha = std::max(alpha, subview->layer().presentation().opacity);
+        return alpha;
+    };
+    EXPECT_EQ(indicatorAlpha(), 0);
+    scrollView->setScrollsToTop(false);
+    scrollView->scrollToTop();
+    advance(1);
+    EXPECT_EQ(scrollView->contentOffset().y, 400);
+    scrollView->setScrollsToTop(true);
+    scrollView->scrollToTop();
+    advance(0.1);
+    EXPECT_EQ(indicatorAlpha(), 1);
+    advance(1);
+    EXPECT_EQ(scrollView->contentOffset().y, 0);
+    EXPECT_EQ(indicatorAlpha(), 0);
+    EXPECT_EQ(recorder->events.back(), "end animation");
 }
 
 class ContentTouchTest : public ScrollViewTest {

@@ -367,10 +367,19 @@ void ScrollView::layoutSubviews() { updateIndicators(); }
 void ScrollView::setIndicatorsVisible(bool visible)
 {
     updateIndicators();
+    if (!horizontalIndicator_ && !verticalIndicator_)
+        return;
+    // They show at once when scrolling starts and fade once it is over.
+    if (!visible) {
+        View::beginAnimations("ScrollIndicatorsFade");
+        View::setAnimationDuration(0.3);
+    }
     for (auto* indicator : {&horizontalIndicator_, &verticalIndicator_}) {
         if (*indicator)
             (*indicator)->setAlpha(visible ? 1.0f : 0.0f);
     }
+    if (!visible)
+        View::commitAnimations();
 }
 
 void ScrollView::updateIndicators()
