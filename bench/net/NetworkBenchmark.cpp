@@ -126,7 +126,10 @@ void urlConnection(benchmark::State& state)
     state.counters["failures"] = failures;
 }
 
-BENCHMARK(plainCurl)->Name("GET2000/plain_libcurl")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(urlConnection)->Name("GET2000/URLConnection")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Loopback figures swing with whatever else the machine runs: compare medians.
+BENCHMARK(plainCurl)->Name("GET2000/plain_libcurl")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(2)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(urlConnection)->Name("GET2000/URLConnection")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(2)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
