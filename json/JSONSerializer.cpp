@@ -163,7 +163,15 @@ void writeNumber(Output& out, const Value& number)
         double value = number.asDouble();
         if (!std::isfinite(value))
             throw JSONSerializationException::couldNotSerialize(number.description());
-        result = std::to_chars(d, d + 32, value);
+        // Whole numbers within the exact integer range are written as
+        // integers (100000, not 1e+05); integer formatting is also the
+        // faster. Everything else gets the shortest text that reads back.
+        constexpr double kExactIntegerLimit = 9007199254740992.0;
+        if (value > -kExactIntegerLimit && value < kExactIntegerLimit && value == static_cast<double>(static_cast<int64_t>(value))
+            && !(value == 0 && std::signbit(value)))
+            result = std::to_chars(d, d + 32, static_cast<int64_t>(value));
+        else
+            result = std::to_chars(d, d + 32, value);
     }
     out.commit(static_cast<size_t>(result.ptr - d));
 }

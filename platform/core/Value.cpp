@@ -54,7 +54,19 @@ constexpr size_t kIndexedDictionaryThreshold = 8;
 constexpr size_t kNodeGranule = 16;
 constexpr size_t kCachedSizeClasses = 16;  // nodes of up to 256 bytes
 constexpr uint8_t kUncachedSizeClass = 0xFF;
-constexpr size_t kNodeCacheBytes = size_t(4) << 20;
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_VALUE_NODE_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_VALUE_NODE_CACHE 0
+#endif
+#endif
+#ifndef TW_VALUE_NODE_CACHE
+#define TW_VALUE_NODE_CACHE 1
+#endif
+// Under AddressSanitizer every node goes back to the allocator, so that a
+// use after release is still caught.
+constexpr size_t kNodeCacheBytes = TW_VALUE_NODE_CACHE ? size_t(4) << 20 : 0;
 
 struct FreeNode {
     FreeNode* next;

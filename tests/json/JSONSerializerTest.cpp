@@ -30,6 +30,10 @@ TEST(JSONSerializerTest, CompactText)
         {Value(-0.1), "-0.1"},
         {Value(100.0), "100"},
         {Value(1e21), "1e+21"},
+        {Value(100000.0), "100000"},
+        {Value(-1e15), "-1000000000000000"},
+        {Value(-0.0), "-0"},
+        {Value(0.1 + 0.2), "0.30000000000000004"},
         {Value(-9007199254740993), "-9007199254740993"},
         {Value::bytes(std::string_view("bytes\n")), "\"bytes\\n\""},
     };
