@@ -1,17 +1,13 @@
 #pragma once
 
-#include "platform/gfx/Image.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
+#include "ReferenceImages.h"
 
 namespace testing_ui {
 
-// Compares a rendering with tests/ui/reference/<name>.png, each channel of
-// each pixel within `tolerance` (of 255). TW_UPDATE_REFERENCES=1 rewrites the
-// reference instead; on a mismatch the rendering is written next to the test
-// binary as <name>.actual.png.
-testing::AssertionResult matchesReference(const platform::Image&, const std::string& name, int tolerance = 12);
+// Reference images of the UI tests live in tests/ui/reference.
+inline testing::AssertionResult matchesReference(const platform::Image& image, const std::string& name, int tolerance = 12)
+{
+    return testing_support::matchesReference(image, "tests/ui/reference", name, tolerance);
+}
 
 }  // namespace testing_ui
