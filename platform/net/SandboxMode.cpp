@@ -49,14 +49,19 @@ bool SandboxMode::isSandboxHost(std::string_view host)
     return lower == "test" || lower.ends_with(".test");
 }
 
-std::optional<std::string> SandboxMode::proxyFor(const URL& url)
+std::optional<std::string> SandboxMode::proxyURL()
 {
-    if (!isSandboxHost(url.host()))
-        return std::nullopt;
     auto address = proxyAddress();
     if (!address)
         return std::nullopt;
     return "http://" + *address;
+}
+
+std::optional<std::string> SandboxMode::proxyFor(const URL& url)
+{
+    if (!isSandboxHost(url.host()))
+        return std::nullopt;
+    return proxyURL();
 }
 
 }  // namespace platform

@@ -23,6 +23,9 @@ public:
     static void setProxyAddress(std::optional<std::string> hostAndPort);
     static bool isOn() { return proxyAddress().has_value(); }
 
+    // "http://host:port" when sandbox mode is on: the proxy a web engine is
+    // given as a whole (the sandbox answers hosts it does not serve with 502).
+    static std::optional<std::string> proxyURL();
     // Whether the host belongs to the sandbox's world (".test").
     static bool isSandboxHost(std::string_view host);
     // The proxy URL ("http://host:port") to use for `url`, or nullopt when

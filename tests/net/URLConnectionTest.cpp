@@ -258,7 +258,14 @@ TEST_F(URLConnectionTest, SandboxModeKeepsTheURLButSpeaksPlainHTTP)
     EXPECT_EQ(result.delegate->response->url().absoluteString(), "https://www.demo.test/page2.html#top");
     EXPECT_NE(result.delegate->body.find("Another Page"), std::string::npos);
 
-    platform::SandboxMode::setProxyAddress(std::nullopt);
+    using platform::SandboxMode;
+    EXPECT_EQ(SandboxMode::proxyURL(), "http://" + server().address());
+    EXPECT_EQ(SandboxMode::proxyFor(*platform::URL::parse("http://ADS.adwick.TEST./x")), SandboxMode::proxyURL());
+    EXPECT_EQ(SandboxMode::proxyFor(*platform::URL::parse("http://example.com/")), std::nullopt);
+    EXPECT_EQ(SandboxMode::proxyFor(*platform::URL::parse("http://attest/")), std::nullopt);
+
+    SandboxMode::setProxyAddress(std::nullopt);
+    EXPECT_EQ(SandboxMode::proxyFor(*platform::URL::parse("http://www.demo.test/")), std::nullopt);
     URLRequest request = URLRequest::fromString("http://www.demo.test/page2.html");
     request.setTimeoutInterval(2);
     auto direct = load(request);
