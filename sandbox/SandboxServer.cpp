@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,10 @@ std::string contentTypeFor(const std::filesystem::path& path)
         return "image/png";
     if (extension == ".html")
         return "text/html; charset=utf-8";
+    if (extension == ".css")
+        return "text/css; charset=utf-8";
+    if (extension == ".js")
+        return "text/javascript; charset=utf-8";
     if (extension == ".json")
         return "application/json";
     if (extension == ".strings" || extension == ".txt")
@@ -133,6 +138,13 @@ SandboxServer::SandboxServer(Options options, std::unique_ptr<AdCatalog> catalog
     , log_(options_.logFile)
     , server_(std::make_unique<httplib::Server>())
 {
+    // Generated pages look like the demo site's own: its stylesheet, inline,
+    // since they are served under other hosts too.
+    std::ifstream style(std::filesystem::path(options_.dataDirectory) / "web" / "style.css");
+    std::ostringstream styleText;
+    styleText << style.rdbuf();
+    pageStyle_ = styleText.str();
+
     auto& http = *server_;
     // Every connection holds a worker while it is kept alive, so the pool
     // must be larger than the number of connections clients open at once.
@@ -457,10 +469,18 @@ void SandboxServer::serveStore(const RequestLog::Entry& request, httplib::Respon
         response.set_redirect(target, 302);
         return;
     }
-    std::string app = request.path.substr(request.path.rfind('/') + 1);
-    servePage("App Store: " + app,
-        "<h2>" + htmlEscaped(app) + "</h2><p>Rated five stars. Free.</p><p>Path " + htmlEscaped(request.path) + ", query "
-            + htmlEscaped(request.query) + "</p>",
+    // "/app/NAME/idNUMBER": the store's page of one application.
+    std::string name = "App";
+    if (auto app = request.path.find("/app/"); app != std::string::npos) {
+        auto end = request.path.find('/', app + 5);
+        name = request.path.substr(app + 5, end == std::string::npos ? std::string::npos : end - app - 5);
+        if (!name.empty())
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    }
+    servePage(name,
+        "<div class=\"card\"><h2>" + htmlEscaped(name) + "</h2><p>★★★★★ Free</p><p>This is the store's page; a phone would "
+            "open it in its store application.</p></div><p style=\"font-size: 12px; color: #667\">"
+            + htmlEscaped(request.host + request.path + (request.query.empty() ? "" : "?" + request.query)) + "</p>",
         response);
 }
 
@@ -497,8 +517,8 @@ void SandboxServer::servePage(const std::string& title, const std::string& body,
 {
     response.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=320\">"
                          "<title>"
-            + htmlEscaped(title) + "</title></head><body style=\"font-family: sans-serif\"><h1>" + htmlEscaped(title) + "</h1>"
-            + body + "</body></html>\n",
+            + htmlEscaped(title) + "</title><style>" + pageStyle_ + "</style></head><body><header><h1>" + htmlEscaped(title)
+            + "</h1></header><main>" + body + "</main></body></html>\n",
         "text/html; charset=utf-8");
 }
 

@@ -92,6 +92,7 @@ private:
     std::thread thread_;
     int port_ = 0;
     int listeningSocket_ = -1;
+    std::string pageStyle_;
     std::mutex stopMutex_;
     std::mutex joinMutex_;
     std::condition_variable stopCondition_;
