@@ -71,6 +71,9 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
     if (principalClassName && *principalClassName != "Application")
         return fail(program + ": no application class \"" + *principalClassName + "\"");
 
+    // The sound output must not take over Ctrl-C and kill: the window closes
+    // cleanly on them, and a headless run simply stops.
+    ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
     Log::setProcessName(program);
     if (options.bundlePath)
         Bundle::setMainBundlePath(*options.bundlePath);

@@ -8,6 +8,9 @@
 #include "platform/ui/Window.h"
 #include "shell/KeyboardInput.h"
 
+#include <csignal>
+#include <glib-unix.h>
+
 namespace shell {
 
 using namespace platform;
@@ -33,20 +36,37 @@ DesktopWindow::DesktopWindow(const std::string& title, float scale) : scale_(sca
     gtk_widget_add_tick_callback(screen_, onTick, this, nullptr);
 
     runLoopSource_ = std::make_unique<RunLoopSource>(didRunLoop, this);
+    // Ctrl-C and kill close the window the same way its close button does.
+    for (int signal : { SIGINT, SIGTERM })
+        signalSources_.push_back(g_unix_signal_add(signal, onSignal, this));
 }
 
 DesktopWindow::~DesktopWindow()
 {
+    for (guint source : signalSources_)
+        g_source_remove(source);
     runLoopSource_.reset();
     if (!closed_ && window_)
         gtk_widget_destroy(window_);
 }
 
-void DesktopWindow::run()
+void DesktopWindow::show()
 {
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(screen_);
-    gtk_main();
+}
+
+void DesktopWindow::run()
+{
+    show();
+    if (!closed_)
+        gtk_main();
+}
+
+void DesktopWindow::close()
+{
+    if (!closed_ && window_)
+        gtk_widget_destroy(window_);
 }
 
 void DesktopWindow::redraw()
@@ -112,9 +132,6 @@ gboolean DesktopWindow::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data
     case GDK_KEY_BackSpace:
         taken = KeyboardInput::pressKey("BackSpace");
         break;
-    case GDK_KEY_Escape:
-        taken = KeyboardInput::pressKey("Escape");
-        break;
     default:
         if (gunichar character = gdk_keyval_to_unicode(event->keyval); character >= 0x20 && !(event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
             char utf8[8] = {};
@@ -140,13 +157,20 @@ gboolean DesktopWindow::onTick(GtkWidget*, GdkFrameClock*, gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
+gboolean DesktopWindow::onSignal(gpointer data)
+{
+    static_cast<DesktopWindow*>(data)->close();
+    return G_SOURCE_CONTINUE;
+}
+
 void DesktopWindow::onDestroy(GtkWidget*, gpointer data)
 {
     auto* self = static_cast<DesktopWindow*>(data);
     self->closed_ = true;
     self->screen_ = nullptr;
     self->window_ = nullptr;
-    gtk_main_quit();
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
 }
 
 }  // namespace shell

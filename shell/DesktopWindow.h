@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -20,7 +21,15 @@ public:
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
+    void show();
+    // Shows the window and runs until it is closed.
     void run();
+    // As if the user closed the window.
+    void close();
+    bool isClosed() const { return closed_; }
+
+    // The drawing area that stands for the screen (tests send it events).
+    GtkWidget* screenWidget() const { return screen_; }
 
 private:
     static gboolean onDraw(GtkWidget*, cairo_t*, gpointer self);
@@ -30,6 +39,7 @@ private:
     static gboolean onKeyPress(GtkWidget*, GdkEventKey*, gpointer self);
     static gboolean onTick(GtkWidget*, GdkFrameClock*, gpointer self);
     static void onDestroy(GtkWidget*, gpointer self);
+    static gboolean onSignal(gpointer self);
     static void didRunLoop(void* self);
 
     void redraw();
@@ -38,6 +48,7 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* screen_ = nullptr;
     std::unique_ptr<RunLoopSource> runLoopSource_;
+    std::vector<guint> signalSources_;
     bool fingerDown_ = false;
     bool closed_ = false;
     bool animating_ = false;

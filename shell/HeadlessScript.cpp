@@ -116,8 +116,8 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
             command.kind = verb == "type" ? Command::Kind::Type : Command::Kind::Log;
             command.text = unquoted((*parts)[1]);
         } else if (verb == "key") {
-            if (arguments != 1 || ((*parts)[1] != "Return" && (*parts)[1] != "BackSpace" && (*parts)[1] != "Escape"))
-                return fail("key needs Return, BackSpace or Escape");
+            if (arguments != 1 || ((*parts)[1] != "Return" && (*parts)[1] != "BackSpace"))
+                return fail("key needs Return or BackSpace");
             command.kind = Command::Kind::Key;
             command.text = (*parts)[1];
         } else if (verb == "screenshot") {

@@ -1,10 +1,19 @@
 #include "shell/KeyboardInput.h"
 
+#include "platform/ui/controls/Keyboard.h"
+
 namespace shell {
 
-// No text input exists on the platform yet, so nothing takes typing.
-bool KeyboardInput::insertText(const std::string&) { return false; }
+bool KeyboardInput::insertText(const std::string& utf8) { return platform::Keyboard::shared().typeText(utf8); }
 
-bool KeyboardInput::pressKey(const std::string&) { return false; }
+bool KeyboardInput::pressKey(const std::string& name)
+{
+    auto& keyboard = platform::Keyboard::shared();
+    if (name == "Return")
+        return keyboard.pressReturn();
+    if (name == "BackSpace")
+        return keyboard.pressDelete();
+    return false;
+}
 
 }  // namespace shell

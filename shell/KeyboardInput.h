@@ -9,7 +9,7 @@ namespace shell {
 class KeyboardInput {
 public:
     static bool insertText(const std::string& utf8);
-    // "Return", "BackSpace" or "Escape".
+    // "Return" or "BackSpace".
     static bool pressKey(const std::string& name);
 };
 

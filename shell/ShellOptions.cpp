@@ -85,7 +85,7 @@ Headless mode:
     drag X1 Y1 X2 Y2    press, move in steps, release
     wait SECONDS        let time pass with the application running
     type "text"         type on the keyboard, to the first responder
-    key NAME            press Return, BackSpace or Escape
+    key NAME            press Return or BackSpace
     screenshot [NAME]   write NNN-NAME.png (screen at 2x)
     log "message"       write a line to the log
     quit                stop here

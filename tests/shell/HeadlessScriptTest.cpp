@@ -48,7 +48,7 @@ TEST(HeadlessScriptTest, ErrorsNameTheLine)
         { "\ntap 1", "s.txt:2: tap needs X Y or a \"title\"" },
         { "tap \"open", "s.txt:1: unterminated quotation" },
         { "screenshot ../x", "s.txt:1: a screenshot name cannot hold a path" },
-        { "key Tab", "s.txt:1: key needs Return, BackSpace or Escape" },
+        { "key Tab", "s.txt:1: key needs Return or BackSpace" },
         { "fly 1 2", "s.txt:1: unknown command \"fly\"" },
     };
     for (const auto& [text, message] : cases) {

@@ -1,0 +1,125 @@
+#include "platform/core/RunLoop.h"
+#include "platform/core/Timer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "shell/DesktopWindow.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+// A view that records the touches it gets, in screen points.
+class TouchRecorder : public View {
+public:
+    using View::View;
+    void touchesBegan(const TouchSet& touches, const Event&) override { record("began", touches); }
+    void touchesMoved(const TouchSet& touches, const Event&) override { record("moved", touches); }
+    void touchesEnded(const TouchSet& touches, const Event&) override { record("ended", touches); }
+
+    std::vector<std::string> log;
+
+private:
+    void record(const char* phase, const TouchSet& touches)
+    {
+        Point p = touches.front()->locationInView(nullptr);
+        log.push_back(std::string(phase) + " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+    }
+};
+
+class DesktopWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gtk_init_check(nullptr, nullptr))
+            GTEST_SKIP() << "no display";
+        Application::shared().resetForTesting();
+    }
+    void TearDown() override { Application::shared().resetForTesting(); }
+
+    // Runs GLib's loop until `done` or a real-time deadline.
+    static bool iterateUntil(const std::function<bool()>& done)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            g_main_context_iteration(nullptr, FALSE) || g_main_context_iteration(nullptr, TRUE);
+        return done();
+    }
+
+    static void sendButton(GtkWidget* widget, GdkEventType type, double x, double y)
+    {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+        event->button.button = 1;
+        event->button.x = x;
+        event->button.y = y;
+        gtk_widget_event(widget, event);
+        gdk_event_free(event);
+    }
+
+    static void sendMotion(GtkWidget* widget, double x, double y)
+    {
+        GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+        event->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+        event->motion.x = x;
+        event->motion.y = y;
+        event->motion.state = GDK_BUTTON1_MASK;
+        gtk_widget_event(widget, event);
+        gdk_event_free(event);
+    }
+};
+
+}  // namespace
+
+TEST_F(DesktopWindowTest, MouseBecomesOneFingerInScreenPoints)
+{
+    auto window = Window::create({ 0, 0, 320, 480 });
+    auto recorder = std::make_shared<TouchRecorder>(Rect(0, 0, 320, 480));
+    window->addSubview(recorder);
+    window->makeKeyAndVisible();
+
+    shell::DesktopWindow desktop("test", 2);
+    desktop.show();
+    ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_mapped(desktop.screenWidget()); }));
+    int width = gtk_widget_get_allocated_width(desktop.screenWidget());
+    EXPECT_EQ(width, 640);
+
+    // What the window shows is the compositor's screen at 2x.
+    recorder->setBackgroundColor(Color(1, 0, 0, 1));
+    cairo_surface_t* shown = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 960);
+    cairo_t* cr = cairo_create(shown);
+    gtk_widget_draw(desktop.screenWidget(), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(shown);
+    auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shown));
+    EXPECT_EQ(pixels[500 * 640 + 300], 0xFFFF0000u);
+    cairo_surface_destroy(shown);
+
+    sendButton(desktop.screenWidget(), GDK_BUTTON_PRESS, 100, 200);
+    sendMotion(desktop.screenWidget(), 120, 240);
+    sendButton(desktop.screenWidget(), GDK_BUTTON_RELEASE, 140, 260);
+    EXPECT_EQ(recorder->log, (std::vector<std::string> { "began 50,100", "moved 60,120", "ended 70,130" }));
+
+    desktop.close();
+    EXPECT_TRUE(desktop.isClosed());
+}
+
+TEST_F(DesktopWindowTest, PostsFromOtherThreadsAndTimersRunInsideGLibsLoop)
+{
+    shell::DesktopWindow desktop("test", 1);
+    desktop.show();
+    std::atomic<bool> posted = false;
+    std::thread poster([&] { RunLoop::main().post([&] { posted = true; }); });
+    EXPECT_TRUE(iterateUntil([&] { return posted.load(); }));
+    poster.join();
+
+    bool fired = false;
+    auto timer = Timer::scheduled(0.05, false, [&](Timer&) { fired = true; });
+    EXPECT_TRUE(iterateUntil([&] { return fired; }));
+    desktop.close();
+}
