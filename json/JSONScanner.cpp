@@ -246,7 +246,7 @@ bool JSONScanner::pushValue(bool& present)
         case '7':
         case '8':
         case '9':
-            return pushNumber();
+            return pushNumberOutOfLine();
         case 't':
             if (literal("true")) {
                 values_.emplace_back(true);
@@ -272,6 +272,27 @@ bool JSONScanner::pushValue(bool& present)
     present = false;
     return true;
 }
+
+// The containers dispatch on the common kinds themselves and read numbers
+// in place: a call through pushValue() costs as much as a short number.
+[[gnu::always_inline]] inline bool JSONScanner::pushElement(bool& present)
+{
+    present = true;
+    if (current_ < end_) {
+        uint8_t c = *current_;
+        if (c == '"')
+            return pushString();
+        if (c == '-' || static_cast<unsigned>(c - '0') < 10)
+            return pushNumber();
+        if (c == '[')
+            return pushArray();
+        if (c == '{')
+            return pushDictionary();
+    }
+    return pushValue(present);
+}
+
+[[gnu::noinline]] bool JSONScanner::pushNumberOutOfLine() { return pushNumber(); }
 
 bool JSONScanner::failContainer(const uint8_t* start, Failure failure)
 {
@@ -311,8 +332,9 @@ bool JSONScanner::pushDictionary()
         if (current_ >= end_ || *current_ != ':')
             return fail(Failure::DictionaryColon);
         ++current_;
+        skipWhitespaceInline();
         bool present;
-        if (!pushValue(present))
+        if (!pushElement(present))
             return fail(Failure::DictionaryValue);
         if (!present)
             dropKey(base);
@@ -369,17 +391,11 @@ bool JSONScanner::pushArray()
     };
     skipWhitespaceInline();
     while (current_ >= end_ || *current_ != ']') {
-        // Numbers are read in place: arrays of numbers are the bulk of many
-        // documents, and the general dispatch costs as much as the number.
-        if (current_ < end_ && (*current_ == '-' || static_cast<unsigned>(*current_ - '0') < 10)) {
-            pushNumber();
-        } else {
-            bool present;
-            // An array cannot hold an absent value: a stray byte where an
-            // element belongs fails the array rather than being skipped.
-            if (!pushValue(present) || !present)
-                return fail(Failure::ArrayValue);
-        }
+        bool present;
+        // An array cannot hold an absent value: a stray byte where an element
+        // belongs fails the array rather than being skipped silently.
+        if (!pushElement(present) || !present)
+            return fail(Failure::ArrayValue);
         skipWhitespaceInline();
         if (current_ < end_ && *current_ == ',') {
             ++current_;

@@ -82,6 +82,8 @@ private:
     // The scans proper: each pushes exactly one value onto values_ when it
     // succeeds (pushValue none for an absent value).
     bool pushValue(bool& present);
+    bool pushElement(bool& present);
+    bool pushNumberOutOfLine();
     bool pushDictionary();
     bool pushArray();
     bool pushString();
