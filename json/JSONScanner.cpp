@@ -294,6 +294,21 @@ bool JSONScanner::pushValue(bool& present)
 
 [[gnu::noinline]] bool JSONScanner::pushNumberOutOfLine() { return pushNumber(); }
 
+bool JSONScanner::openContainer(uint8_t opening, Failure missing, Failure tooDeep)
+{
+    if (current_ >= end_ || *current_ != opening) {
+        failure_ = missing;
+        return false;
+    }
+    if (depth_ >= maximumNestingDepth) {
+        failure_ = tooDeep;
+        return false;
+    }
+    ++depth_;
+    ++current_;
+    return true;
+}
+
 bool JSONScanner::failContainer(const uint8_t* start, Failure failure)
 {
     current_ = start;
@@ -306,16 +321,8 @@ bool JSONScanner::failContainer(const uint8_t* start, Failure failure)
 bool JSONScanner::pushDictionary()
 {
     const uint8_t* start = current_;
-    if (current_ >= end_ || *current_ != '{') {
-        failure_ = Failure::DictionaryStart;
+    if (!openContainer('{', Failure::DictionaryStart, Failure::DictionaryTooDeep))
         return false;
-    }
-    if (depth_ >= maximumNestingDepth) {
-        failure_ = Failure::DictionaryTooDeep;
-        return false;
-    }
-    ++depth_;
-    ++current_;
     // Keys and values alternate on the stack above base.
     const size_t base = values_.size();
     auto fail = [&](Failure failure) {
@@ -374,16 +381,8 @@ void JSONScanner::dropKey(size_t base)
 bool JSONScanner::pushArray()
 {
     const uint8_t* start = current_;
-    if (current_ >= end_ || *current_ != '[') {
-        failure_ = Failure::ArrayStart;
+    if (!openContainer('[', Failure::ArrayStart, Failure::ArrayTooDeep))
         return false;
-    }
-    if (depth_ >= maximumNestingDepth) {
-        failure_ = Failure::ArrayTooDeep;
-        return false;
-    }
-    ++depth_;
-    ++current_;
     const size_t base = values_.size();
     auto fail = [&](Failure failure) {
         values_.resize(base);

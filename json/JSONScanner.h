@@ -66,8 +66,6 @@ public:
     bool scanJSONNumberConstant(platform::Value* out, platform::Error* error = nullptr);
     bool scanNotQuoteCharactersIntoString(std::string* out);
 
-    static platform::Error errorWithCode(int code);
-
 private:
     enum class Failure : uint8_t {
         None,
@@ -94,6 +92,7 @@ private:
     bool runScan(Scan scan);
     platform::Value takeResult();
     bool finishScan(bool succeeded, platform::Value* out, platform::Error* error);
+    bool openContainer(uint8_t opening, Failure missing, Failure tooDeep);
     bool failContainer(const uint8_t* start, Failure failure);
 
     std::vector<uint8_t> converted_;
