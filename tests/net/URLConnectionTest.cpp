@@ -266,13 +266,14 @@ TEST_F(URLConnectionTest, SandboxModeKeepsTheURLButSpeaksPlainHTTP)
 
     SandboxMode::setProxyAddress(std::nullopt);
     EXPECT_EQ(SandboxMode::proxyFor(*platform::URL::parse("http://www.demo.test/")), std::nullopt);
+    auto reachedSandbox = [] { return server().requestLog().entriesMatching([](const auto& e) { return e.path == "/page2.html"; }).size(); };
+    size_t before = reachedSandbox();
     URLRequest request = URLRequest::fromString("http://www.demo.test/page2.html");
     request.setTimeoutInterval(2);
     auto direct = load(request);
-    ASSERT_TRUE(direct.delegate->error);
-    // Without the sandbox the reserved domain resolves nowhere.
-    EXPECT_TRUE(direct.delegate->error->code() == URLError::CannotFindHost || direct.delegate->error->code() == URLError::TimedOut)
-        << direct.delegate->error->code();
+    // Without the sandbox the reserved domain leads nowhere.
+    EXPECT_TRUE(direct.delegate->error);
+    EXPECT_EQ(reachedSandbox(), before);
 }
 
 TEST_F(URLConnectionTest, ADelegateThatGoesAwayStopsTheLoad)
