@@ -14,7 +14,7 @@ coproc SANDBOX { exec ./build/release/sandbox/tarnwick-sandbox --port 0 --log ou
 sandbox_pid=$SANDBOX_PID
 trap 'kill "$sandbox_pid" 2>/dev/null || true' EXIT
 # The sandbox prints "tarnwick-sandbox listening on HOST:PORT" once it serves.
-read -r line <&"${SANDBOX[0]}"
+read -r -t 30 line <&"${SANDBOX[0]}"
 export TARNWICK_SANDBOX="${line##* }"
 echo "Sandbox ad network on $TARNWICK_SANDBOX (request log: out/sandbox-requests.jsonl)"
 
