@@ -89,3 +89,29 @@ TEST(ValueTest, DescriptionIsReadable)
     EXPECT_EQ(v.description(), "{\n  \"name\": \"a\\\"b\",\n  \"list\": [\n    1,\n    2.5,\n    null,\n    false\n  ]\n}");
     EXPECT_EQ(Value::bytes(std::string_view("\xde\xad\xbe\xef\x01", 5)).description(), "<deadbeef 01>");
 }
+
+TEST(ValueTest, StringsOfEveryLengthKeepTheirBytes)
+{
+    // Short strings are packed inline word by word; the boundaries are where
+    // a byte would go missing.
+    std::string text;
+    for (int length = 0; length <= 20; ++length) {
+        SCOPED_TRACE(length);
+        Value value(text);
+        EXPECT_EQ(value.asString(), text);
+        Value bytes = Value::bytes(std::string_view(text));
+        EXPECT_EQ(bytes.asBytes().size(), text.size());
+        EXPECT_EQ(Value(value), Value(std::string(text)));
+        text += static_cast<char>(0x80 + length * 5);
+    }
+}
+
+TEST(ValueTest, DictionaryFromAlternatingKeysAndValues)
+{
+    std::vector<Value> stack = {"a", 1, "b", 2, "a", 3};
+    Value dict = Value::dictionaryByMovingPairs(stack.data(), 3);
+    ASSERT_EQ(dict.size(), 2u);
+    EXPECT_EQ(dict.entries()[0].key.asString(), "a");
+    EXPECT_EQ(*dict.find("a"), Value(3));
+    EXPECT_EQ(*dict.find("b"), Value(2));
+}
