@@ -225,7 +225,8 @@ std::optional<URL> URL::parse(std::string_view text)
             hostPart = authority.substr(0, colon);
             portPart = authority.substr(colon + 1);
         }
-        if (hostPart.find_first_of("[]") != std::string_view::npos && !hostPart.starts_with('['))
+        // Outside brackets a host holds no ':' (it would read back as a port).
+        if (!hostPart.starts_with('[') && hostPart.find_first_of("[]:") != std::string_view::npos)
             return std::nullopt;
         url.host_ = std::string(hostPart);
         if (portPart && !portPart->empty()) {

@@ -64,7 +64,8 @@ TEST(URLTest, RejectsMalformedText)
     for (const char* text : {"", "no scheme here", "/relative/path", "//host/only", "1http://h.test/", "ht tp://h.test/",
              "http://h.test/a b", "http://h.test/%zz", "http://h.test/%4", "http://h.test:99999/", "http://h.test:8x/",
              "http://h.test/<script>", "http://h.test/\"q\"", "http://h.test/\xC3\xA9", "http://h.test/a#b#c",
-             "http://[::1/", "http://h.test/{x}", "http://h.test/\n"}) {
+             "http://[::1/", "http://h.test/{x}", "http://h.test/\n", "http://a.test:b.test:80/",
+             "http://user@www.test:.demo.test:/x"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(URL::parse(text));
     }
