@@ -1,5 +1,5 @@
 #include "AppTestEnvironment.h"
-#include "ReferenceImage.h"
+#include "ReferenceImages.h"
 
 #include "app/Classes/TarnwickSBAppDelegate.h"
 #include "app/Classes/TarnwickSBViewController.h"
@@ -155,7 +155,7 @@ TEST_F(SoundBoardTest, TheAboutAlertHasTheCreditsAndOneOkButton)
     ASSERT_EQ(alert->numberOfButtons(), 1);
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "Ok");
     EXPECT_EQ(alert->cancelButtonIndex(), 0);
-    EXPECT_TRUE(testing_ui::matchesReference(*Compositor(2).renderScreen(), "../../app/reference/about"));
+    EXPECT_TRUE(testing_support::matchesReference(*Compositor(2).renderScreen(), "tests/app/reference", "about", 12));
 
     // "Ok" only takes the alert away.
     std::weak_ptr<AlertView> shown = alert;
@@ -170,7 +170,7 @@ TEST_F(SoundBoardTest, TheAboutAlertHasTheCreditsAndOneOkButton)
 
 TEST_F(SoundBoardTest, TheBoardLooksRight)
 {
-    EXPECT_TRUE(testing_ui::matchesReference(*Compositor(2).renderScreen(), "../../app/reference/board"));
+    EXPECT_TRUE(testing_support::matchesReference(*Compositor(2).renderScreen(), "tests/app/reference", "board", 12));
 }
 
 TEST_F(SoundBoardTest, GoingAwayUnregistersEverySound)

@@ -36,6 +36,8 @@ class DesktopWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The accessibility bridge's bus connection is never freed; tests do not need it.
+        ::setenv("NO_AT_BRIDGE", "1", 1);
         if (!gtk_init_check(nullptr, nullptr))
             GTEST_SKIP() << "no display";
         Application::shared().resetForTesting();
