@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sndfile.h>
 
 namespace apptest {
@@ -20,19 +21,22 @@ namespace {
 struct Environment : ::testing::Environment {
     void SetUp() override
     {
+        directory.emplace();
         platform::Clock::setShared(clock);
         platform::Bundle::setMainBundlePath(resourcesPath());
         registerTarnwickSBInterfaceClasses(shell::InterfaceRegistry::shared());
         platform::SystemSoundService::Configuration configuration;
         configuration.mode = platform::SystemSoundService::Mode::Disk;
-        configuration.diskPath = directory.file("played.wav");
+        configuration.diskPath = directory->file("played.wav");
         ASSERT_FALSE(platform::SystemSoundService::configureShared(configuration).isError());
         (void)platform::SystemSoundService::shared();
         start = clock->now();
     }
+    // The service outlives the tests; what it writes after this goes nowhere.
+    void TearDown() override { directory.reset(); }
 
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
-    testing_support::TemporaryDirectory directory;
+    std::optional<testing_support::TemporaryDirectory> directory;
     double start = 0;
 };
 
@@ -52,7 +56,7 @@ std::string resourcesPath()
 std::vector<float> playedAudio()
 {
     platform::SystemSoundService::shared().flush();
-    return readAudio(environment->directory.file("played.wav"));
+    return readAudio(environment->directory->file("played.wav"));
 }
 
 std::vector<float> readAudio(const std::string& path)
