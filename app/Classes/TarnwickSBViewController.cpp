@@ -33,6 +33,10 @@ void TarnwickSBViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     for (const Slot& slot : slots()) {
+        // Should the view ever load again, the sounds of the last load are
+        // given back rather than left registered with no one to dispose them.
+        if (this->*slot.sound)
+            (void)AudioServicesDisposeSystemSoundID(this->*slot.sound);
         this->*slot.url = copyResourceURL(slot.resourceName, slot.resourceType);
         // A clip that cannot be registered leaves its id at 0; its button then plays nothing.
         (void)AudioServicesCreateSystemSoundID(this->*slot.url, &(this->*slot.sound));

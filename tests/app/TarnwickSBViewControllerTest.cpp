@@ -176,6 +176,11 @@ TEST_F(SoundBoardTest, TheBoardLooksRight)
 TEST_F(SoundBoardTest, GoingAwayUnregistersEverySound)
 {
     auto& service = SystemSoundService::shared();
+    // A second load of the view replaces the sounds instead of leaking them.
+    size_t registered = service.soundCount();
+    board()->viewDidLoad();
+    EXPECT_EQ(service.soundCount(), registered);
+
     std::vector<SystemSoundID> ids;
     for (const auto& slot : TarnwickSBViewController::slots())
         ids.push_back(board().get()->*slot.sound);
