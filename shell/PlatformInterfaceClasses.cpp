@@ -9,6 +9,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
 #include "shell/InterfaceRegistry.h"
 
@@ -229,6 +230,9 @@ void registerPlatformInterfaceClasses(InterfaceRegistry& registry)
 
     addButtonProperties(registry.add<Button, Control>("Button", [] { return Button::create(Button::Type::RoundedRect); }));
     addButtonProperties(registry.add<Button, Control>("CustomButton", [] { return Button::create(Button::Type::Custom); }));
+
+    registry.add<ImageView, View>("ImageView", [] { return ImageView::create(); })
+        .property("image", setter<ImageView>(image, [](ImageView& v, const std::shared_ptr<Image>& i) { v.setImage(i); }));
 
     registry.add<Label, View>("Label", [] { return Label::create(); })
         .property("text", setter<Label>(text, [](Label& l, const std::string& t) { l.setText(t); }))

@@ -15,6 +15,7 @@ class InterfaceRegistry;
 //   Control      enabled; actions on "touchUpInside", "touchDown", ...
 //   Button, CustomButton  title, highlightedTitle, titleColor, font, image,
 //                backgroundImage (resource file names of the main bundle)
+//   ImageView    image
 //   Label        text, textColor, font, textAlignment, numberOfLines,
 //                adjustsFontSizeToFitWidth, minimumFontSize
 // Colours are [r, g, b] or [r, g, b, a] from 0 to 1, or "#rrggbb";

@@ -4,7 +4,10 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ImageView.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/core/Bundle.h"
+#include "platform/gfx/Image.h"
 #include "shell/InterfaceLoader.h"
 #include "shell/InterfaceRegistry.h"
 #include "shell/PlatformInterfaceClasses.h"
@@ -151,6 +154,29 @@ TEST_F(InterfaceLoaderTest, ErrorsNameTheFileTheObjectAndTheFault)
         EXPECT_EQ(loaded.error().code(), c.code) << c.json;
         EXPECT_EQ(loaded.error().localizedDescription(), c.message) << c.json;
     }
+}
+
+TEST_F(InterfaceLoaderTest, ImagesComeFromTheMainBundle)
+{
+    testing_support::TemporaryDirectory bundle;
+    auto png = Image::filled(8, 6, Color(1, 0, 0, 1), 2)->encodePNG();
+    ASSERT_FALSE(png.isError());
+    ASSERT_FALSE(FileManager::writeAtomically(bundle.file("dot.png"), std::span<const uint8_t>(png.value())).isError());
+    std::string previous = Bundle::main().bundlePath();
+    Bundle::setMainBundlePath(bundle.path());
+
+    auto loaded = load(R"({"objects": [{"id": "i", "class": "ImageView", "properties": {"image": "dot.png"}},
+                                       {"id": "b", "class": "CustomButton", "properties": {"image": "dot"}}]})");
+    ASSERT_FALSE(loaded.isError()) << loaded.error().description();
+    auto image = loaded->object<ImageView>("i")->image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 8);
+    EXPECT_TRUE(loaded->object<Button>("b")->imageForState(ControlState::Normal));
+
+    auto missing = load(R"({"objects": [{"id": "i", "class": "ImageView", "properties": {"image": "nowhere.png"}}]})");
+    ASSERT_TRUE(missing.isError());
+    EXPECT_EQ(missing.error().localizedDescription(), "Test.json: object \"i\" (ImageView): property \"image\": no image \"nowhere.png\" among the resources");
+    Bundle::setMainBundlePath(previous);
 }
 
 TEST_F(InterfaceLoaderTest, FileErrorsNameTheFile)
