@@ -75,6 +75,13 @@ void DesktopWindow::redraw()
         gtk_widget_queue_draw(screen_);
 }
 
+// Window pixels to screen points, and the finger's step to the application.
+void DesktopWindow::touch(TouchPhase phase, double x, double y)
+{
+    Application::shared().handleTouch(phase, { static_cast<float>(x / scale_), static_cast<float>(y / scale_) });
+    redraw();
+}
+
 void DesktopWindow::didRunLoop(void* self) { static_cast<DesktopWindow*>(self)->redraw(); }
 
 gboolean DesktopWindow::onDraw(GtkWidget*, cairo_t* cr, gpointer data)
@@ -94,8 +101,7 @@ gboolean DesktopWindow::onButtonPress(GtkWidget* widget, GdkEventButton* event, 
         return FALSE;
     gtk_widget_grab_focus(widget);
     self->fingerDown_ = true;
-    Application::shared().handleTouch(TouchPhase::Began, { static_cast<float>(event->x / self->scale_), static_cast<float>(event->y / self->scale_) });
-    self->redraw();
+    self->touch(TouchPhase::Began, event->x, event->y);
     return TRUE;
 }
 
@@ -104,8 +110,7 @@ gboolean DesktopWindow::onMotion(GtkWidget*, GdkEventMotion* event, gpointer dat
     auto* self = static_cast<DesktopWindow*>(data);
     if (!self->fingerDown_)
         return FALSE;
-    Application::shared().handleTouch(TouchPhase::Moved, { static_cast<float>(event->x / self->scale_), static_cast<float>(event->y / self->scale_) });
-    self->redraw();
+    self->touch(TouchPhase::Moved, event->x, event->y);
     return TRUE;
 }
 
@@ -115,8 +120,7 @@ gboolean DesktopWindow::onButtonRelease(GtkWidget*, GdkEventButton* event, gpoin
     if (event->button != 1 || !self->fingerDown_)
         return FALSE;
     self->fingerDown_ = false;
-    Application::shared().handleTouch(TouchPhase::Ended, { static_cast<float>(event->x / self->scale_), static_cast<float>(event->y / self->scale_) });
-    self->redraw();
+    self->touch(TouchPhase::Ended, event->x, event->y);
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Touch.h"
 #include "shell/RunLoopSource.h"
 
 #include <gtk/gtk.h>
@@ -43,6 +44,7 @@ private:
     static void didRunLoop(void* self);
 
     void redraw();
+    void touch(platform::TouchPhase, double x, double y);
 
     float scale_;
     GtkWidget* window_ = nullptr;
