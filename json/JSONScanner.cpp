@@ -9,7 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-using platform::DictionaryEntry;
 using platform::Error;
 using platform::Value;
 
