@@ -1,5 +1,7 @@
 #include "platform/core/PropertyList.h"
 
+#include "platform/core/QuotedString.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -409,25 +411,7 @@ private:
 
 void writeString(std::string& out, std::string_view s)
 {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\%03o", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
+    QuotedString::append(out, s, QuotedString::ControlEscape::Octal);
 }
 
 void write(std::string& out, const Value& value, int depth)

@@ -1,5 +1,7 @@
 #include "platform/core/Value.h"
 
+#include "platform/core/QuotedString.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -588,25 +590,7 @@ namespace {
 
 void appendQuoted(std::string& out, std::string_view s)
 {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
+    QuotedString::append(out, s, QuotedString::ControlEscape::Unicode);
 }
 
 }  // namespace
