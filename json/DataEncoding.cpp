@@ -1,5 +1,7 @@
 #include "json/DataEncoding.h"
 
+#include "platform/core/UTF8.h"
+
 DataEncoding::Kind DataEncoding::detect(std::span<const uint8_t> bytes)
 {
     if (bytes.size() < 4)
@@ -20,21 +22,9 @@ namespace {
 
 void appendUTF8(std::vector<uint8_t>& out, uint32_t c)
 {
-    if (c < 0x80) {
-        out.push_back(static_cast<uint8_t>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<uint8_t>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<uint8_t>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<uint8_t>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
-    }
+    char bytes[4];
+    size_t length = platform::UTF8::encode(c, bytes);
+    out.insert(out.end(), bytes, bytes + length);
 }
 
 bool isSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
@@ -135,23 +125,7 @@ bool DataEncoding::isValidUTF8(std::span<const uint8_t> bytes)
     return true;
 }
 
-void DataEncoding::appendCodePoint(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        char b[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        out.append(b, 2);
-    } else if (c < 0x10000) {
-        char b[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                     static_cast<char>(0x80 | (c & 0x3F))};
-        out.append(b, 3);
-    } else {
-        char b[4] = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-                     static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-        out.append(b, 4);
-    }
-}
+void DataEncoding::appendCodePoint(std::string& out, uint32_t c) { platform::UTF8::append(out, c); }
 
 void DataEncoding::appendCodeUnit(std::string& out, uint16_t unit)
 {

@@ -1,5 +1,7 @@
 #include "sandbox/JSONText.h"
 
+#include "platform/core/UTF8.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -21,24 +23,7 @@ size_t utf8SequenceLength(std::string_view s, size_t i)
     return length;
 }
 
-void appendUTF8(std::string& out, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
+void appendUTF8(std::string& out, uint32_t codePoint) { platform::UTF8::append(out, codePoint); }
 
 }  // namespace
 
@@ -69,58 +54,6 @@ std::string JSONText::quoted(std::string_view text)
         }
     }
     return out + "\"";
-}
-
-std::optional<std::string> JSONText::stringMember(std::string_view json, std::string_view name)
-{
-    std::string key = quoted(name);
-    for (size_t at = json.find(key); at != std::string_view::npos; at = json.find(key, at + 1)) {
-        size_t i = at + key.size();
-        while (i < json.size() && (json[i] == ' ' || json[i] == '\n' || json[i] == '\r' || json[i] == '\t'))
-            ++i;
-        if (i >= json.size() || json[i] != ':')
-            continue;
-        ++i;
-        while (i < json.size() && (json[i] == ' ' || json[i] == '\n' || json[i] == '\r' || json[i] == '\t'))
-            ++i;
-        if (i >= json.size() || json[i] != '"')
-            return std::nullopt;
-        std::string value;
-        for (++i; i < json.size(); ++i) {
-            char c = json[i];
-            if (c == '"')
-                return value;
-            if (c != '\\') {
-                value += c;
-                continue;
-            }
-            if (++i >= json.size())
-                return std::nullopt;
-            switch (json[i]) {
-            case '"': value += '"'; break;
-            case '\\': value += '\\'; break;
-            case '/': value += '/'; break;
-            case 'b': value += '\b'; break;
-            case 'f': value += '\f'; break;
-            case 'n': value += '\n'; break;
-            case 'r': value += '\r'; break;
-            case 't': value += '\t'; break;
-            case 'u': {
-                if (i + 4 >= json.size())
-                    return std::nullopt;
-                unsigned codePoint = 0;
-                if (std::sscanf(std::string(json.substr(i + 1, 4)).c_str(), "%4x", &codePoint) != 1)
-                    return std::nullopt;
-                appendUTF8(value, codePoint);
-                i += 4;
-                break;
-            }
-            default: return std::nullopt;
-            }
-        }
-        return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 }  // namespace sandbox

@@ -1,5 +1,7 @@
 #include "sandbox/SandboxServer.h"
 
+#include "json/JSONDeserializer.h"
+#include "json/JSONSerializer.h"
 #include "platform/core/URL.h"
 #include "sandbox/JSONText.h"
 
@@ -391,7 +393,11 @@ void SandboxServer::serveTracking(const RequestLog::Entry& request, httplib::Res
             return;
         }
         // A search is reported as a click carrying the query.
-        auto query = JSONText::stringMember(request.body, "query").value_or("");
+        std::string query;
+        if (auto report = JSONDeserializer::deserializer().deserializeAsDictionary(request.body)) {
+            if (const auto* value = report->find("query"); value && value->isString())
+                query = value->string();
+        }
         std::string escaped = platform::URL::percentEscape(query, platform::URL::allowedInQueryComponent());
         std::string text = *clickResponse;
         for (size_t at = text.find("{query}"); at != std::string::npos; at = text.find("{query}", at + escaped.size()))
@@ -425,10 +431,9 @@ void SandboxServer::serveTracking(const RequestLog::Entry& request, httplib::Res
         prefixed.insert(prefixed.end(), containing.begin(), containing.end());
         if (prefixed.size() > 8)
             prefixed.resize(8);
-        std::string json = "{\"data\":[";
-        for (size_t i = 0; i < prefixed.size(); ++i)
-            json += (i ? "," : "") + JSONText::quoted(prefixed[i]);
-        response.set_content(json + "]}", "application/json");
+        std::vector<platform::Value> suggestions(prefixed.begin(), prefixed.end());
+        platform::Value answer = platform::Value::dictionary({{"data", platform::Value::array(std::move(suggestions))}});
+        response.set_content(JSONSerializer::serializer().serializeObject(answer), "application/json");
         return;
     }
     response.status = 404;
