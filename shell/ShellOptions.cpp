@@ -93,7 +93,7 @@ Headless mode:
 Services:
   --audio MODE        device (default in a window), dummy, or disk:PATH
                       (default when headless: disk:DIR/audio.wav)
-  --location SPEC     simulated location: off, denied, LAT,LON[,ACCURACY]
+  --location WHERE    simulated location: off, denied, LAT,LON[,ACCURACY]
                       or fixes separated by ';'
   --bundle DIR        the application's resources folder
   --log FILE          also append the system log to FILE

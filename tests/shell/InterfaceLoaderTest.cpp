@@ -116,7 +116,7 @@ TEST_F(InterfaceLoaderTest, ActionsDoNotKeepTheirTargetAlive)
 TEST_F(InterfaceLoaderTest, ErrorsNameTheFileTheObjectAndTheFault)
 {
     struct Case {
-        const char* json;
+        const char* document;
         int code;
         const char* message;
     };
@@ -148,11 +148,11 @@ TEST_F(InterfaceLoaderTest, ErrorsNameTheFileTheObjectAndTheFault)
         { R"({"objects": [], "applicationDelegate": "d"})", InterfaceLoader::UnknownObject, "Test.json: \"applicationDelegate\" names no object" },
     };
     for (const auto& c : cases) {
-        auto loaded = load(c.json);
-        ASSERT_TRUE(loaded.isError()) << c.json;
+        auto loaded = load(c.document);
+        ASSERT_TRUE(loaded.isError()) << c.document;
         EXPECT_EQ(loaded.error().domain(), InterfaceLoader::errorDomain);
-        EXPECT_EQ(loaded.error().code(), c.code) << c.json;
-        EXPECT_EQ(loaded.error().localizedDescription(), c.message) << c.json;
+        EXPECT_EQ(loaded.error().code(), c.code) << c.document;
+        EXPECT_EQ(loaded.error().localizedDescription(), c.message) << c.document;
     }
 }
 
