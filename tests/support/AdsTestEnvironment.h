@@ -18,10 +18,11 @@ namespace testing_support {
 // use, so the whole test process shares one container and one bundle.
 class AdsTestEnvironment {
 public:
+    // Destroyed at exit, which removes the container with everything in it.
     static AdsTestEnvironment& shared()
     {
-        static AdsTestEnvironment* environment = new AdsTestEnvironment;
-        return *environment;
+        static AdsTestEnvironment environment;
+        return environment;
     }
 
     const std::string& containerPath() const { return container_.path(); }
