@@ -17,6 +17,7 @@ namespace {
 
 // A task that posts itself forever must not hang runUntilIdle().
 constexpr int kMaxIdleTurns = 100000;
+constexpr double kSpinBeforeSleep = 50e-6;
 
 double realNow()
 {
@@ -44,6 +45,7 @@ void RunLoop::post(Task task)
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
+        hasTasks_.store(true, std::memory_order_release);
     }
     uint64_t one = 1;
     [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
@@ -102,6 +104,7 @@ bool RunLoop::runTurn()
     {
         std::lock_guard lock(mutex_);
         batch.swap(tasks_);
+        hasTasks_.store(false, std::memory_order_relaxed);
     }
     bool ranSomething = !batch.empty();
     for (auto& task : batch)
@@ -146,6 +149,17 @@ void RunLoop::waitForWork(double maxWait)
 {
     if (maxWait <= 0)
         return;
+    // An answer from another thread (the network, a background parse) often
+    // arrives within microseconds; catching it in a short spin saves the
+    // sleep and the wake-up, which cost far more on a virtual machine.
+    auto spinEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::min(maxWait, kSpinBeforeSleep));
+    while (std::chrono::steady_clock::now() < spinEnd) {
+        if (hasTasks_.load(std::memory_order_acquire))
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
     pollfd fd {wakeFd_, POLLIN, 0};
     int ms = static_cast<int>(std::ceil(std::min(maxWait, 3600.0) * 1000.0));
     poll(&fd, 1, ms);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -67,6 +68,7 @@ private:
 
     mutable std::mutex mutex_;
     std::deque<Task> tasks_;
+    std::atomic<bool> hasTasks_ = false;
     std::vector<std::shared_ptr<Timer>> timers_;
     std::vector<std::shared_ptr<const void>> keepAlive_;
     uint64_t nextSequence_ = 1;
