@@ -27,7 +27,7 @@ protected:
     {
         return Location({lat, lon}, Date(clock.clock().now() - age), accuracy);
     }
-    testing_support::ManualClockScope clock;
+    testing_support::ManualClockScope clock {1'500'000'000.0};
 };
 
 }  // namespace

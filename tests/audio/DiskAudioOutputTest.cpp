@@ -1,5 +1,6 @@
 #include "platform/audio/DiskAudioOutput.h"
 
+#include "ManualClockScope.h"
 #include "platform/core/ManualClock.h"
 #include "tests/audio/AudioTestSupport.h"
 
@@ -8,8 +9,8 @@ using namespace audiotest;
 
 TEST(DiskAudioOutputTest, WritesInStepWithTheClockOrOnDemandAndStaysReadable)
 {
-    auto clock = std::make_shared<ManualClock>();
-    Clock::setShared(clock);
+    testing_support::ManualClockScope clockScope;
+    auto clock = clockScope.pointer();
     TemporaryDirectory directory;
     float next = 0;
     auto output = DiskAudioOutput::create(directory.file("out.wav"), {1000, 2, 64}, [&](float* out, size_t frames) {
@@ -46,7 +47,6 @@ TEST(DiskAudioOutputTest, WritesInStepWithTheClockOrOnDemandAndStaysReadable)
     }
     EXPECT_EQ(*disk.frameForNow(), 400u);
     output.value().reset();
-    Clock::setShared(nullptr);
 }
 
 TEST(DiskAudioOutputTest, AnUnwritablePathIsAnError)

@@ -4,6 +4,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Timer.h"
 
+#include "ManualClockScope.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,18 +17,8 @@ namespace {
 
 class RunLoopTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        clock = std::make_shared<ManualClock>(1000.0);
-        Clock::setShared(clock);
-        RunLoop::main().runUntilIdle();
-    }
-    void TearDown() override
-    {
-        RunLoop::main().runUntilIdle();
-        Clock::setShared(nullptr);
-    }
-    std::shared_ptr<ManualClock> clock;
+    testing_support::ManualClockScope clockScope {1000.0};
+    std::shared_ptr<ManualClock> clock = clockScope.pointer();
     RunLoop& loop = RunLoop::main();
 };
 

@@ -3,6 +3,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/location/LocationManager.h"
 
+#include "ManualClockScope.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -24,13 +26,8 @@ struct Recorder : LocationManagerDelegate {
 
 class LocationManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Clock::setShared(clock); }
-    void TearDown() override
-    {
-        RunLoop::main().runUntilIdle();
-        Clock::setShared(nullptr);
-    }
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(2'000'000'000.0);
+    testing_support::ManualClockScope clockScope {2'000'000'000.0};
+    std::shared_ptr<ManualClock> clock = clockScope.pointer();
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };
 

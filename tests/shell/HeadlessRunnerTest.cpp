@@ -1,3 +1,4 @@
+#include "ManualClockScope.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/ManualClock.h"
@@ -21,7 +22,6 @@ class HeadlessRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Clock::setShared(clock_);
         Application::shared().resetForTesting();
         window_ = Window::create({ 0, 0, 320, 480 });
         button_ = Button::create(Button::Type::RoundedRect, { 20, 100, 120, 40 });
@@ -37,7 +37,6 @@ protected:
         Keyboard::shared().resetForTesting();
         window_.reset();
         Application::shared().resetForTesting();
-        Clock::setShared(nullptr);
     }
 
     platform::ErrorOrVoid play(std::string_view text)
@@ -47,7 +46,8 @@ protected:
         return runner_.run(script.value());
     }
 
-    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+    testing_support::ManualClockScope clockScope_;
+    std::shared_ptr<ManualClock> clock_ = clockScope_.pointer();
     testing_support::TemporaryDirectory directory_;
     shell::HeadlessRunner runner_ { directory_.path() };
     std::shared_ptr<Window> window_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ManualClockScope.h"
 #include "TemporaryDirectory.h"
 
 #include "platform/core/Bundle.h"
@@ -43,24 +44,6 @@ private:
     }
 
     TemporaryDirectory container_;
-};
-
-// Each test runs on a manual clock from the same start.
-class ManualClockScope {
-public:
-    explicit ManualClockScope(double start = 1'500'000'000.0) : clock_(std::make_shared<platform::ManualClock>(start))
-    {
-        platform::Clock::setShared(clock_);
-    }
-    ~ManualClockScope()
-    {
-        platform::RunLoop::main().runUntilIdle();
-        platform::Clock::setShared(nullptr);
-    }
-    platform::ManualClock& clock() { return *clock_; }
-
-private:
-    std::shared_ptr<platform::ManualClock> clock_;
 };
 
 }  // namespace testing_support

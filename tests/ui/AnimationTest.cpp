@@ -6,6 +6,8 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Transaction.h"
 
+#include "ManualClockScope.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,19 +19,8 @@ namespace {
 
 class AnimationTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        clock = std::make_shared<ManualClock>();
-        Clock::setShared(clock);
-        RunLoop::main().runUntilIdle();
-    }
-    void TearDown() override
-    {
-        RunLoop::main().runUntilIdle();
-        Clock::setShared(nullptr);
-    }
-
-    std::shared_ptr<ManualClock> clock;
+    testing_support::ManualClockScope clockScope;
+    std::shared_ptr<ManualClock> clock = clockScope.pointer();
 };
 
 struct RecordingDelegate : AnimationDelegate {

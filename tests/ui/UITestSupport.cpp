@@ -10,8 +10,6 @@ using namespace platform;
 
 void UITest::SetUp()
 {
-    clock = std::make_shared<ManualClock>();
-    Clock::setShared(clock);
     Application::shared().resetForTesting();
     RunLoop::main().runUntilIdle();
 }
@@ -20,7 +18,6 @@ void UITest::TearDown()
 {
     RunLoop::main().runUntilIdle();
     Application::shared().resetForTesting();
-    Clock::setShared(nullptr);
 }
 
 void UITest::advance(double seconds) { RunLoop::main().runFor(seconds); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ManualClockScope.h"
+
 #include "platform/core/ManualClock.h"
 #include "platform/gfx/Color.h"
 #include "platform/ui/View.h"
@@ -18,7 +20,8 @@ protected:
     // Lets clock time pass, firing timers at their own moments.
     void advance(double seconds);
 
-    std::shared_ptr<platform::ManualClock> clock;
+    testing_support::ManualClockScope clockScope;
+    std::shared_ptr<platform::ManualClock> clock = clockScope.pointer();
 };
 
 // A view that draws a rounded panel with a dot, so pictures show where it
