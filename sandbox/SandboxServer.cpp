@@ -2,6 +2,7 @@
 
 #include "json/JSONDeserializer.h"
 #include "json/JSONSerializer.h"
+#include "platform/core/MarkupText.h"
 #include "platform/core/URL.h"
 #include "sandbox/JSONText.h"
 
@@ -76,20 +77,6 @@ std::string contentTypeFor(const std::filesystem::path& path)
     return "application/octet-stream";
 }
 
-std::string htmlEscaped(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 // A transparent 1 by 1 GIF, the usual answer of an accounting pixel.
 const char transparentPixel[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00"
@@ -310,7 +297,7 @@ void SandboxServer::route(const RequestLog::Entry& request, httplib::Response& r
         return serveAffiliate(request, response);
     } else if (host == mapsHost) {
         auto place = queryValue(request.query, "q").value_or("Somewhere");
-        return servePage("Map of " + place, "<p>A map of " + htmlEscaped(place) + " would be here.</p>", response);
+        return servePage("Map of " + place, "<p>A map of " + platform::MarkupText::escaped(place) + " would be here.</p>", response);
     } else if (host == videoHost) {
         return servePage("Demo video", "<p>A video would play here.</p>", response);
     } else if (host.empty() || host == "127.0.0.1" || host == "localhost" || host == "[::1]") {
@@ -322,7 +309,7 @@ void SandboxServer::route(const RequestLog::Entry& request, httplib::Response& r
         return;
     }
     response.status = 404;
-    servePage("Not Found", "<p>Nothing here: " + htmlEscaped(request.path) + "</p>", response);
+    servePage("Not Found", "<p>Nothing here: " + platform::MarkupText::escaped(request.path) + "</p>", response);
     response.status = 404;
 }
 
@@ -450,9 +437,9 @@ void SandboxServer::serveDemoWeb(const RequestLog::Entry& request, httplib::Resp
     }
     if (path == "/search") {
         auto query = queryValue(request.query, "q").value_or("");
-        std::string body = "<p>Results for <b>" + htmlEscaped(query) + "</b>:</p><ul>";
+        std::string body = "<p>Results for <b>" + platform::MarkupText::escaped(query) + "</b>:</p><ul>";
         for (int i = 1; i <= 5; ++i)
-            body += "<li><a href=\"/page" + std::to_string(i % 2 + 1) + ".html\">" + htmlEscaped(query) + " result " + std::to_string(i)
+            body += "<li><a href=\"/page" + std::to_string(i % 2 + 1) + ".html\">" + platform::MarkupText::escaped(query) + " result " + std::to_string(i)
                 + "</a></li>";
         body += "</ul>";
         return servePage("Search: " + query, body, response);
@@ -483,9 +470,9 @@ void SandboxServer::serveStore(const RequestLog::Entry& request, httplib::Respon
             name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     }
     servePage(name,
-        "<div class=\"card\"><h2>" + htmlEscaped(name) + "</h2><p>★★★★★ Free</p><p>This is the store's page; a phone would "
+        "<div class=\"card\"><h2>" + platform::MarkupText::escaped(name) + "</h2><p>★★★★★ Free</p><p>This is the store's page; a phone would "
             "open it in its store application.</p></div><p style=\"font-size: 12px; color: #667\">"
-            + htmlEscaped(request.host + request.path + (request.query.empty() ? "" : "?" + request.query)) + "</p>",
+            + platform::MarkupText::escaped(request.host + request.path + (request.query.empty() ? "" : "?" + request.query)) + "</p>",
         response);
 }
 
@@ -522,7 +509,7 @@ void SandboxServer::servePage(const std::string& title, const std::string& body,
 {
     response.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=320\">"
                          "<title>"
-            + htmlEscaped(title) + "</title><style>" + pageStyle_ + "</style></head><body><header><h1>" + htmlEscaped(title)
+            + platform::MarkupText::escaped(title) + "</title><style>" + pageStyle_ + "</style></head><body><header><h1>" + platform::MarkupText::escaped(title)
             + "</h1></header><main>" + body + "</main></body></html>\n",
         "text/html; charset=utf-8");
 }

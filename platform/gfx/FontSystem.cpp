@@ -1,5 +1,7 @@
 #include "platform/gfx/FontSystem.h"
 
+#include "platform/core/MarkupText.h"
+
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -24,20 +26,6 @@ std::vector<std::string> candidateDirectories()
     return directories;
 }
 
-std::string xmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 FontSystem& FontSystem::shared()
@@ -52,15 +40,15 @@ FontSystem::FontSystem() : directories_(candidateDirectories())
     for (const auto& directory : directories_) {
         std::error_code error;
         if (std::filesystem::is_directory(directory, error)) {
-            xml += "  <dir>" + xmlEscaped(directory) + "</dir>\n";
+            xml += "  <dir>" + MarkupText::escaped(directory) + "</dir>\n";
             hasFonts_ = true;
         }
     }
     // A private cache keeps start-up quick without touching the system's;
     // Fontconfig writes to the first of these it can.
     if (const gchar* cache = g_get_user_cache_dir(); cache && *cache)
-        xml += "  <cachedir>" + xmlEscaped(std::string(cache) + "/tarnwick-fontconfig") + "</cachedir>\n";
-    xml += "  <cachedir>" + xmlEscaped(std::string(g_get_tmp_dir()) + "/tarnwick-fontconfig-" + std::to_string(getuid()))
+        xml += "  <cachedir>" + MarkupText::escaped(std::string(cache) + "/tarnwick-fontconfig") + "</cachedir>\n";
+    xml += "  <cachedir>" + MarkupText::escaped(std::string(g_get_tmp_dir()) + "/tarnwick-fontconfig-" + std::to_string(getuid()))
         + "</cachedir>\n";
     // Generic names and the phone's family names land on the same faces.
     for (const char* generic : {"sans-serif", "Helvetica", "system-ui"})
