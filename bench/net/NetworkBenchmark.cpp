@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,44 +44,56 @@ CURL* makeEasy()
     return easy;
 }
 
-void plainCurl(benchmark::State& state)
+// Runs kRequests GETs with `inFlight` at a time through libcurl's multi
+// interface on this thread, reusing `handles`.
+void runPlainCurl(CURLM* multi, const std::vector<CURL*>& handles)
 {
-    const int inFlight = int(state.range(0));
-    CURLM* multi = curl_multi_init();
-    std::vector<CURL*> handles;
-    for (int i = 0; i < inFlight; ++i)
-        handles.push_back(makeEasy());
-    for (auto _ : state) {
-        int started = 0;
-        int finished = 0;
-        for (CURL* easy : handles) {
-            curl_multi_add_handle(multi, easy);
-            ++started;
-        }
-        while (finished < kRequests) {
-            int running = 0;
-            curl_multi_perform(multi, &running);
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-                if (message->msg != CURLMSG_DONE)
-                    continue;
-                CURL* easy = message->easy_handle;
-                curl_multi_remove_handle(multi, easy);
-                ++finished;
-                if (started < kRequests) {
-                    curl_multi_add_handle(multi, easy);
-                    ++started;
-                }
-            }
-            if (finished < kRequests)
-                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        }
+    int started = 0;
+    int finished = 0;
+    for (CURL* easy : handles) {
+        curl_multi_add_handle(multi, easy);
+        ++started;
     }
-    for (CURL* easy : handles)
-        curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-    state.counters["requests_per_second"] = benchmark::Counter(double(kRequests) * double(state.iterations()), benchmark::Counter::kIsRate);
+    while (finished < kRequests) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            CURL* easy = message->easy_handle;
+            curl_multi_remove_handle(multi, easy);
+            ++finished;
+            if (started < kRequests) {
+                curl_multi_add_handle(multi, easy);
+                ++started;
+            }
+        }
+        if (finished < kRequests)
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
 }
+
+class PlainCurl {
+public:
+    explicit PlainCurl(int inFlight)
+        : multi_(curl_multi_init())
+    {
+        for (int i = 0; i < inFlight; ++i)
+            handles_.push_back(makeEasy());
+    }
+    ~PlainCurl()
+    {
+        for (CURL* easy : handles_)
+            curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi_);
+    }
+    void run() { runPlainCurl(multi_, handles_); }
+
+private:
+    CURLM* multi_;
+    std::vector<CURL*> handles_;
+};
 
 class Chain : public platform::URLConnectionDelegate, public std::enable_shared_from_this<Chain> {
 public:
@@ -110,19 +124,70 @@ private:
     std::vector<std::shared_ptr<platform::URLConnection>> connections;
 };
 
+// Runs kRequests GETs with `inFlight` at a time through URLConnection, the
+// main run loop delivering; returns how many failed.
+int runURLConnections(int inFlight)
+{
+    auto chain = std::make_shared<Chain>();
+    for (int i = 0; i < inFlight; ++i)
+        chain->startOne();
+    platform::RunLoop::main().runUntil([&] { return chain->finished >= kRequests; }, 120);
+    return chain->failed;
+}
+
+double secondsFor(const std::function<void()>& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void plainCurl(benchmark::State& state)
+{
+    targetURL();
+    PlainCurl plain(int(state.range(0)));
+    for (auto _ : state)
+        plain.run();
+    state.counters["requests_per_second"] = benchmark::Counter(double(kRequests) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void urlConnection(benchmark::State& state)
+{
+    targetURL();
+    int failures = 0;
+    for (auto _ : state)
+        failures += runURLConnections(int(state.range(0)));
+    state.counters["requests_per_second"] = benchmark::Counter(double(kRequests) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["failures"] = failures;
+}
+
+// The target figure. Each iteration runs both clients back to back, in
+// alternating order, so that both see the same machine: on a shared virtual
+// machine the speed of loopback drifts by tens of percent within seconds.
+void pairedRatio(benchmark::State& state)
 {
     const int inFlight = int(state.range(0));
     targetURL();
+    PlainCurl plain(inFlight);
+    double plainSeconds = 0;
+    double oursSeconds = 0;
     int failures = 0;
+    bool plainFirst = true;
     for (auto _ : state) {
-        auto chain = std::make_shared<Chain>();
-        for (int i = 0; i < inFlight; ++i)
-            chain->startOne();
-        platform::RunLoop::main().runUntil([&] { return chain->finished >= kRequests; }, 120);
-        failures += chain->failed;
+        double a = 0;
+        double b = 0;
+        if (plainFirst) {
+            a = secondsFor([&] { plain.run(); });
+            b = secondsFor([&] { failures += runURLConnections(inFlight); });
+        } else {
+            b = secondsFor([&] { failures += runURLConnections(inFlight); });
+            a = secondsFor([&] { plain.run(); });
+        }
+        plainFirst = !plainFirst;
+        plainSeconds += a;
+        oursSeconds += b;
     }
-    state.counters["requests_per_second"] = benchmark::Counter(double(kRequests) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ratio"] = plainSeconds / oursSeconds;
     state.counters["failures"] = failures;
 }
 
@@ -131,5 +196,8 @@ BENCHMARK(plainCurl)->Name("GET2000/plain_libcurl")->Arg(1)->Arg(16)->Unit(bench
     ->Iterations(2)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(urlConnection)->Name("GET2000/URLConnection")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Iterations(2)->Repetitions(7)->ReportAggregatesOnly(true);
+// ratio = URLConnection's requests per second / plain libcurl's; target >= 0.8.
+BENCHMARK(pairedRatio)->Name("GET2000/URLConnection_over_plain")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(4)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -17,7 +17,6 @@ namespace {
 
 // A task that posts itself forever must not hang runUntilIdle().
 constexpr int kMaxIdleTurns = 100000;
-constexpr double kSpinBeforeSleep = 50e-6;
 
 double realNow()
 {
@@ -147,19 +146,10 @@ void RunLoop::drainWakeUps()
 
 void RunLoop::waitForWork(double maxWait)
 {
-    if (maxWait <= 0)
+    // A task from another thread (the network, a background parse) often
+    // follows within microseconds.
+    if (maxWait <= 0 || spin_.waitFor(hasTasks_, std::min(maxWait, AdaptiveSpin::defaultLimit)))
         return;
-    // An answer from another thread (the network, a background parse) often
-    // arrives within microseconds; catching it in a short spin saves the
-    // sleep and the wake-up, which cost far more on a virtual machine.
-    auto spinEnd = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::min(maxWait, kSpinBeforeSleep));
-    while (std::chrono::steady_clock::now() < spinEnd) {
-        if (hasTasks_.load(std::memory_order_acquire))
-            return;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
     pollfd fd {wakeFd_, POLLIN, 0};
     int ms = static_cast<int>(std::ceil(std::min(maxWait, 3600.0) * 1000.0));
     poll(&fd, 1, ms);

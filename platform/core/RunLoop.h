@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/AdaptiveSpin.h"
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -74,6 +76,7 @@ private:
     uint64_t nextSequence_ = 1;
     int wakeFd_ = -1;
     bool quit_ = false;
+    AdaptiveSpin spin_;
 };
 
 }  // namespace platform

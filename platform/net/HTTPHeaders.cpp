@@ -10,6 +10,28 @@ bool HTTPHeaders::namesEqual(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+std::string_view HTTPHeaders::trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+HTTPHeaders HTTPHeaders::parse(std::string_view lines)
+{
+    HTTPHeaders headers;
+    while (!lines.empty()) {
+        auto end = lines.find('\n');
+        auto line = lines.substr(0, end);
+        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+        if (auto colon = line.find(':'); colon != std::string_view::npos)
+            headers.add(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
+    return headers;
+}
+
 void HTTPHeaders::set(std::string_view name, std::string_view value)
 {
     for (auto& field : fields_) {

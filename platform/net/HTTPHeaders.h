@@ -24,7 +24,13 @@ public:
     const std::vector<Field>& fields() const { return fields_; }
     bool empty() const { return fields_.empty(); }
 
+    // Fields from "Name: value" lines as a server sent them (CRLF or LF
+    // ended); lines without a colon are skipped.
+    static HTTPHeaders parse(std::string_view lines);
+
     static bool namesEqual(std::string_view a, std::string_view b);
+    // Without the surrounding spaces, tabs and line ends.
+    static std::string_view trimmed(std::string_view text);
 
 private:
     std::vector<Field> fields_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -18,10 +19,13 @@ struct NetworkThread::Transfer::State {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     int status = 0;
-    HTTPHeaders headers;
-    bool headersComplete = false;
+    ResponseHead head;
+    bool hasLocation = false;
     bool isRedirect = false;
-    std::optional<URLResponse> response;
+    bool plain = true;
+    // Set once the final header block is in; `head` is handed over (moved
+    // out) with the first batch, or with the redirect.
+    bool responseSeen = false;
     bool responsePending = false;
     std::string data;
     size_t bodyBytes = 0;
@@ -54,13 +58,10 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::string_view trimmed(std::string_view text)
+// Whether a header line names the field `name`.
+bool hasFieldName(std::string_view line, std::string_view name)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
+    return line.size() > name.size() && line[name.size()] == ':' && HTTPHeaders::namesEqual(line.substr(0, name.size()), name);
 }
 
 URLError::Code errorCodeFor(CURLcode code, long osErrno)
@@ -121,6 +122,9 @@ NetworkThread::NetworkThread()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
+    // By default libcurl keeps four idle connections per transfer in flight,
+    // so a dip between two bursts would close connections the next burst needs.
+    curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAXCONNECTS, 64L);
     std::thread([this] { run(); }).detach();
 }
 
@@ -129,6 +133,7 @@ void NetworkThread::start(std::shared_ptr<Transfer> transfer)
     {
         std::lock_guard lock(mutex_);
         toStart_.push_back(std::move(transfer));
+        hasRequests_.store(true, std::memory_order_release);
     }
     wakeUpIfSleeping();
 }
@@ -138,6 +143,7 @@ void NetworkThread::cancel(std::shared_ptr<Transfer> transfer)
     {
         std::lock_guard lock(mutex_);
         toCancel_.push_back(std::move(transfer));
+        hasRequests_.store(true, std::memory_order_release);
     }
     wakeUpIfSleeping();
 }
@@ -150,28 +156,34 @@ size_t NetworkThread::onHeader(char* buffer, size_t size, size_t count, void* co
     std::string_view line(buffer, size * count);
     if (line.starts_with("HTTP/")) {
         // A new header block: an interim 1xx answer is followed by the real one.
-        state.headers = HTTPHeaders();
-        state.headersComplete = false;
-        auto space = line.find(' ');
-        state.status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        state.head = {};
+        state.hasLocation = false;
+        if (auto space = line.find(' '); space != std::string_view::npos && line.size() >= space + 4)
+            std::from_chars(line.data() + space + 1, line.data() + space + 4, state.head.status);
         return line.size();
     }
-    if (trimmed(line).empty()) {
-        if (state.status >= 100 && state.status < 200)
+    if (HTTPHeaders::trimmed(line).empty()) {
+        if (state.head.status >= 100 && state.head.status < 200)
             return line.size();
-        state.headersComplete = true;
-        URLResponse response(transfer.url, state.status, state.headers);
-        if (response.expectedContentLength() > static_cast<int64_t>(transfer.maximumBodySize)) {
+        state.isRedirect = isRedirectStatus(state.head.status) && state.hasLocation;
+        state.responsePending = !state.isRedirect;
+        state.responseSeen = true;
+        return line.size();
+    }
+    // Only what this thread acts on is looked at here: where a redirect goes
+    // and whether the body may be too large.
+    if (hasFieldName(line, "location")) {
+        state.hasLocation = true;
+    } else if (hasFieldName(line, "content-length")) {
+        auto value = HTTPHeaders::trimmed(line.substr(line.find(':') + 1));
+        uint64_t length = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (error == std::errc() && end == value.data() + value.size() && length > transfer.maximumBodySize) {
             state.tooLarge = true;
             return 0;
         }
-        state.isRedirect = isRedirectStatus(state.status) && state.headers.contains("Location");
-        state.responsePending = !state.isRedirect;
-        state.response = std::move(response);
-        return line.size();
     }
-    if (auto colon = line.find(':'); colon != std::string_view::npos)
-        state.headers.add(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    state.head.fields.append(line);
     return line.size();
 }
 
@@ -197,15 +209,16 @@ void NetworkThread::post(const std::shared_ptr<Transfer>& transfer, Batch batch)
     outgoing_.emplace_back(transfer, std::move(batch));
 }
 
-void NetworkThread::sendOutgoing()
+bool NetworkThread::sendOutgoing()
 {
     if (outgoing_.empty())
-        return;
+        return false;
     RunLoop::main().post([batches = std::move(outgoing_)]() mutable {
         for (auto& [transfer, batch] : batches)
             transfer->deliver(std::move(batch));
     });
     outgoing_ = {};
+    return true;
 }
 
 void NetworkThread::wakeUpIfSleeping()
@@ -214,28 +227,55 @@ void NetworkThread::wakeUpIfSleeping()
         curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
+namespace {
+
+// Options that stay the same for every transfer; set once per handle.
+void setConstantOptions(CURL* easy)
+{
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+}
+
+bool isPlainRequest(const NetworkThread::Transfer& transfer)
+{
+    return !transfer.body && (transfer.method == "GET" || transfer.method == "HEAD");
+}
+
+}  // namespace
+
+void* NetworkThread::takeHandle(bool& needsReset)
+{
+    needsReset = false;
+    if (idleHandles_.empty()) {
+        CURL* easy = curl_easy_init();
+        setConstantOptions(easy);
+        return easy;
+    }
+    auto idle = idleHandles_.back();
+    idleHandles_.pop_back();
+    needsReset = idle.needsReset;
+    return idle.easy;
+}
+
 void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
 {
     auto state = std::make_unique<Transfer::State>();
-    CURL* easy;
-    if (idleHandles_.empty()) {
-        easy = curl_easy_init();
-    } else {
-        // Reused handles keep their buffers; reset clears every option.
-        easy = static_cast<CURL*>(idleHandles_.back());
-        idleHandles_.pop_back();
+    bool needsReset = false;
+    CURL* easy = static_cast<CURL*>(takeHandle(needsReset));
+    bool plain = isPlainRequest(*transfer);
+    if (needsReset || !plain) {
+        // A method or body from an earlier request must not leak into this one.
         curl_easy_reset(easy);
+        setConstantOptions(easy);
     }
     state->easy = easy;
+    state->plain = plain;
     state->lastActivity = SteadyClock::now();
     state->self = transfer;
 
     curl_easy_setopt(easy, CURLOPT_URL, transfer->wireURL.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_PROXY, transfer->proxy ? transfer->proxy->c_str() : "");
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &NetworkThread::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
@@ -263,10 +303,12 @@ void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
     curl_slist* list = nullptr;
     for (const auto& [name, value] : transfer->headers.fields())
         list = curl_slist_append(list, (name + ": " + value).c_str());
-    // libcurl would otherwise add these on its own for a body.
-    if (!transfer->headers.contains("Content-Type"))
-        list = curl_slist_append(list, "Content-Type:");
-    list = curl_slist_append(list, "Expect:");
+    if (transfer->body) {
+        // libcurl would otherwise add these on its own for a body.
+        if (!transfer->headers.contains("Content-Type"))
+            list = curl_slist_append(list, "Content-Type:");
+        list = curl_slist_append(list, "Expect:");
+    }
     state->headerList = list;
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 
@@ -277,12 +319,13 @@ void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
 
 void NetworkThread::removeFromMulti(Transfer& transfer)
 {
-    curl_multi_remove_handle(static_cast<CURLM*>(multi_), transfer.state->easy);
+    auto& state = *transfer.state;
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), state.easy);
     if (idleHandles_.size() < maximumIdleHandles)
-        idleHandles_.push_back(transfer.state->easy);
+        idleHandles_.push_back({state.easy, !state.plain});
     else
-        curl_easy_cleanup(transfer.state->easy);
-    transfer.state->easy = nullptr;
+        curl_easy_cleanup(state.easy);
+    state.easy = nullptr;
     std::erase_if(active_, [&](const auto& candidate) { return candidate.get() == &transfer; });
 }
 
@@ -294,6 +337,7 @@ void NetworkThread::takeRequests()
         std::lock_guard lock(mutex_);
         starting.swap(toStart_);
         cancelling.swap(toCancel_);
+        hasRequests_.store(false, std::memory_order_relaxed);
     }
     for (auto& transfer : starting) {
         bool cancelledAlready = std::any_of(cancelling.begin(), cancelling.end(), [&](const auto& c) { return c == transfer; });
@@ -313,7 +357,7 @@ void NetworkThread::flush(Transfer& transfer)
         return;
     Batch batch;
     if (state.responsePending) {
-        batch.response = state.response;
+        batch.head = std::move(state.head);
         state.responsePending = false;
     }
     batch.data.swap(state.data);
@@ -336,20 +380,19 @@ void NetworkThread::complete(Transfer& transfer, int curlCode)
     } else if (code != CURLE_OK) {
         batch.end = Batch::End::Failed;
         batch.error = URLError::make(errorCodeFor(code, osErrno));
-    } else if (!state.response) {
+    } else if (!state.responseSeen) {
         batch.end = Batch::End::Failed;
         batch.error = URLError::make(URLError::BadServerResponse);
     } else if (state.isRedirect) {
         batch.end = Batch::End::Redirected;
-        batch.response = state.response;
-        batch.location = state.headers.value("Location").value_or("");
+        batch.head = std::move(state.head);
         batch.data.swap(state.data);
     } else {
         batch.end = Batch::End::Finished;
     }
     if (batch.end != Batch::End::Redirected) {
         if (state.responsePending)
-            batch.response = state.response;
+            batch.head = std::move(state.head);
         // What arrived before a failure is still handed over, as it came.
         batch.data.swap(state.data);
     }
@@ -403,7 +446,11 @@ void NetworkThread::run()
         for (size_t i = 0; i < active_.size(); ++i)
             flush(*active_[i]);
         expireIdleTransfers();
-        sendOutgoing();
+        bool handedOver = sendOutgoing();
+        // With nothing left in flight, the main thread's answer to what was
+        // just handed over is often the next request.
+        if (handedOver && active_.empty() && spin_.waitFor(hasRequests_))
+            continue;
         // Announce the sleep before the last look at the queues: a request
         // queued after that look sees the flag and wakes the poll.
         sleeping_.store(true);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/core/AdaptiveSpin.h"
 #include "platform/core/Error.h"
 #include "platform/net/HTTPHeaders.h"
-#include "platform/net/URLResponse.h"
+#include "platform/core/URL.h"
 
 #include <cstddef>
 #include <atomic>
@@ -24,15 +25,19 @@ namespace platform {
 // connection above can show each hop to its delegate.
 class NetworkThread {
 public:
+    // A response's status and its header lines as they came ("Name: value"
+    // lines, CRLF-ended); parsed on the main thread, off this busy one.
+    struct ResponseHead {
+        int status = 0;
+        std::string fields;
+    };
+
     struct Batch {
         enum class End { None, Finished, Redirected, Failed };
-        std::optional<URLResponse> response;
+        std::optional<ResponseHead> head;
         std::string data;
         End end = End::None;
         std::optional<Error> error;
-        // For a redirect: the response (also in `response`), its Location
-        // and its body, in case the delegate declines to follow it.
-        std::string location;
     };
 
     struct Transfer {
@@ -80,17 +85,27 @@ private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<Transfer>> toStart_;
     std::vector<std::shared_ptr<Transfer>> toCancel_;
+    std::atomic<bool> hasRequests_ = false;
     // The network thread's own; never touched from elsewhere.
     void* multi_ = nullptr;
     std::vector<std::shared_ptr<Transfer>> active_;
     static constexpr size_t maximumIdleHandles = 64;
-    std::vector<void*> idleHandles_;
+    // A handle that only ever ran bodiless GET or HEAD requests can take the
+    // next such request without a reset, which would free its buffers.
+    struct IdleHandle {
+        void* easy;
+        bool needsReset;
+    };
+    std::vector<IdleHandle> idleHandles_;
+    void* takeHandle(bool& needsReset);
     // Batches of one pass of the loop, handed to the main loop in one task.
     std::vector<std::pair<std::shared_ptr<Transfer>, Batch>> outgoing_;
-    void sendOutgoing();
+    // Returns whether anything was handed over.
+    bool sendOutgoing();
     // Set while the thread waits in poll, so that start() and cancel() only
     // pay for a wake-up when one is needed.
     std::atomic<bool> sleeping_ = false;
+    AdaptiveSpin spin_;
     void wakeUpIfSleeping();
 };
 

@@ -116,17 +116,20 @@ void URLConnection::receive(uint64_t hop, NetworkThread::Batch batch)
     if (state_ != State::Loading || hop != hop_)
         return;
     auto protect = shared_from_this();
+    std::optional<URLResponse> response;
+    if (batch.head)
+        response = URLResponse(*currentRequest_.url(), batch.head->status, HTTPHeaders::parse(batch.head->fields));
     switch (batch.end) {
     case NetworkThread::Batch::End::Redirected:
-        return followRedirect(std::move(batch));
+        return followRedirect(std::move(*response), std::move(batch.data));
     case NetworkThread::Batch::End::Failed:
-        deliver(std::move(batch.response), std::move(batch.data), false);
+        deliver(std::move(response), std::move(batch.data), false);
         if (state_ == State::Loading)
             fail(*batch.error);
         return;
     case NetworkThread::Batch::End::Finished:
     case NetworkThread::Batch::End::None:
-        return deliver(std::move(batch.response), std::move(batch.data), batch.end == NetworkThread::Batch::End::Finished);
+        return deliver(std::move(response), std::move(batch.data), batch.end == NetworkThread::Batch::End::Finished);
     }
 }
 
@@ -161,14 +164,13 @@ void URLConnection::fail(const Error& error)
         delegate->didFailWithError(*this, error);
 }
 
-void URLConnection::followRedirect(NetworkThread::Batch batch)
+void URLConnection::followRedirect(URLResponse response, std::string body)
 {
     transfer_.reset();
-    const URLResponse& response = *batch.response;
-    auto target = currentRequest_.url()->resolve(batch.location);
+    auto target = currentRequest_.url()->resolve(response.valueForHTTPHeaderField("Location").value_or(""));
     if (!target) {
         // A Location that names nowhere: the redirect is the answer.
-        return deliver(std::move(batch.response), std::move(batch.data), true);
+        return deliver(std::move(response), std::move(body), true);
     }
     if (++redirects_ > maximumRedirects)
         return fail(URLError::make(URLError::HTTPTooManyRedirects));
@@ -189,7 +191,7 @@ void URLConnection::followRedirect(NetworkThread::Batch batch)
             return;
     }
     if (!answer)
-        return deliver(std::move(batch.response), std::move(batch.data), true);
+        return deliver(std::move(response), std::move(body), true);
     currentRequest_ = std::move(*answer);
     startHop();
 }

@@ -3,6 +3,7 @@
 #include "platform/net/NetworkThread.h"
 #include "platform/net/URLConnectionDelegate.h"
 #include "platform/net/URLRequest.h"
+#include "platform/net/URLResponse.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,7 +40,7 @@ private:
     void startHop();
     void failSoon(Error error);
     void receive(uint64_t hop, NetworkThread::Batch batch);
-    void followRedirect(NetworkThread::Batch batch);
+    void followRedirect(URLResponse response, std::string body);
     void deliver(std::optional<URLResponse> response, std::string data, bool finished);
     void fail(const Error& error);
     void end(State state);

@@ -133,6 +133,26 @@ TEST_F(URLConnectionTest, PostSendsTheBodyWithoutAContentType)
     EXPECT_EQ(lastBodyFor("/click/08-url-search"), R"(POST {"interactions":[],"query":"jazz piano"})");
 }
 
+TEST_F(URLConnectionTest, ReusedTransfersCarryNothingOverFromTheLastRequest)
+{
+    // One at a time, so that each load reuses the transfer handle of the one
+    // before: a method, a body or "no body" must not leak into the next load.
+    URLRequest post = URLRequest::fromString("http://clicks.adwick.test/click/08-url-search");
+    post.setHTTPMethod("POST");
+    post.setHTTPBody(R"({"interactions":[]})");
+    load(post);
+    load("http://clicks.adwick.test/click/08-url-search");
+    EXPECT_EQ(lastBodyFor("/click/08-url-search"), "GET ");
+
+    URLRequest head = URLRequest::fromString("http://www.demo.test/page1.html");
+    head.setHTTPMethod("HEAD");
+    auto headResult = load(head);
+    EXPECT_EQ(headResult.delegate->events, (std::vector<std::string> {"response 200", "finish"}));
+    auto get = load("http://www.demo.test/page1.html");
+    EXPECT_NE(get.delegate->body.find("<title>A Quiet Page</title>"), std::string::npos);
+    EXPECT_EQ(lastBodyFor("/page1.html"), "GET ");
+}
+
 TEST_F(URLConnectionTest, FailuresCarryTheMatchingCodeOnce)
 {
     // A port that was just listened on and is now closed.
