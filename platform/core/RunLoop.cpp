@@ -46,8 +46,11 @@ void RunLoop::post(Task task)
         tasks_.push_back(std::move(task));
         hasTasks_.store(true, std::memory_order_release);
     }
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
+    // One write stands for every post until the loop drains it.
+    if (!wakeUpPending_.exchange(true)) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
+    }
 }
 
 bool RunLoop::hasPendingTasks() const
@@ -139,9 +142,12 @@ bool RunLoop::runTurn()
 
 void RunLoop::drainWakeUps()
 {
+    // One read takes the whole count. The flag is cleared only after it, and
+    // every caller looks for tasks after draining: a post that saw the flag
+    // still set has its task found then, and any later post writes again.
     uint64_t count;
-    while (read(wakeFd_, &count, sizeof count) > 0) {
-    }
+    [[maybe_unused]] ssize_t got = read(wakeFd_, &count, sizeof count);
+    wakeUpPending_.store(false);
 }
 
 void RunLoop::waitForWork(double maxWait)

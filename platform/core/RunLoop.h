@@ -71,6 +71,8 @@ private:
     mutable std::mutex mutex_;
     std::deque<Task> tasks_;
     std::atomic<bool> hasTasks_ = false;
+    // Set by the post that wrote to the wake-up descriptor, until a drain.
+    std::atomic<bool> wakeUpPending_ = false;
     std::vector<std::shared_ptr<Timer>> timers_;
     std::vector<std::shared_ptr<const void>> keepAlive_;
     uint64_t nextSequence_ = 1;

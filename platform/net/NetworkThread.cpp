@@ -223,7 +223,9 @@ bool NetworkThread::sendOutgoing()
 
 void NetworkThread::wakeUpIfSleeping()
 {
-    if (sleeping_.load())
+    // The first request after the thread went to sleep wakes it; the ones
+    // that follow before it is up are taken in the same pass.
+    if (sleeping_.load() && !wakeUpSent_.exchange(true))
         curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
@@ -462,6 +464,7 @@ void NetworkThread::run()
         if (!work)
             curl_multi_poll(multi, nullptr, 0, pollTimeoutMilliseconds(), nullptr);
         sleeping_.store(false);
+        wakeUpSent_.store(false);
     }
 }
 

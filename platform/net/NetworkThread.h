@@ -105,6 +105,7 @@ private:
     // Set while the thread waits in poll, so that start() and cancel() only
     // pay for a wake-up when one is needed.
     std::atomic<bool> sleeping_ = false;
+    std::atomic<bool> wakeUpSent_ = false;
     AdaptiveSpin spin_;
     void wakeUpIfSleeping();
 };
