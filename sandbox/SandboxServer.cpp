@@ -2,6 +2,7 @@
 
 #include "json/JSONDeserializer.h"
 #include "json/JSONSerializer.h"
+#include "platform/core/ASCII.h"
 #include "platform/core/MarkupText.h"
 #include "platform/core/URL.h"
 #include "sandbox/JSONText.h"
@@ -24,21 +25,13 @@ namespace sandbox {
 
 namespace {
 
-std::string lowerCased(std::string_view text)
-{
-    std::string lower;
-    for (char c : text)
-        lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return lower;
-}
-
 std::string hostWithoutPort(std::string_view authority)
 {
     if (auto at = authority.rfind('@'); at != std::string_view::npos)
         authority.remove_prefix(at + 1);
     if (authority.starts_with('['))
         return std::string(authority.substr(0, authority.find(']') + 1));
-    return lowerCased(authority.substr(0, authority.find(':')));
+    return platform::ASCII::lowercased(authority.substr(0, authority.find(':')));
 }
 
 std::optional<std::string> queryValue(std::string_view query, std::string_view key)
@@ -409,14 +402,14 @@ void SandboxServer::serveTracking(const RequestLog::Entry& request, httplib::Res
         return;
     }
     if (path == "/suggest") {
-        auto query = lowerCased(queryValue(request.query, "query").value_or(""));
+        auto query = platform::ASCII::lowercased(queryValue(request.query, "query").value_or(""));
         std::ifstream words(std::filesystem::path(options_.dataDirectory) / "words.txt");
         std::vector<std::string> prefixed;
         std::vector<std::string> containing;
         for (std::string word; std::getline(words, word);) {
             if (word.empty() || query.empty())
                 continue;
-            auto lower = lowerCased(word);
+            auto lower = platform::ASCII::lowercased(word);
             if (lower.starts_with(query))
                 prefixed.push_back(word);
             else if (lower.find(query) != std::string::npos)

@@ -1,6 +1,7 @@
 #include "ads/core/AdwickURLDownload.h"
 
 #include "ads/services/AdwickLocalizer.h"
+#include "platform/core/ASCII.h"
 #include "platform/core/Device.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/URL.h"
@@ -41,8 +42,7 @@ std::string AdwickURLDownload::formatUserAgent(const std::string& model, const s
 {
     std::string version = systemVersion;
     std::replace(version.begin(), version.end(), '.', '_');
-    std::string lowered = locale;
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string lowered = platform::ASCII::lowercased(locale);
     return "Mozilla/5.0 (" + model + "; U; CPU " + systemName + " " + version + " like Mac OS X; HW " + machine + "; " +
         lowered + ") AppleWebKit/525.18.1 (KHTML, like Gecko) (Adwick-SDK-" + kVersionTag + ")";
 }

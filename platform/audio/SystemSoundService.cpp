@@ -2,6 +2,7 @@
 
 #include "platform/audio/DiskAudioOutput.h"
 #include "platform/audio/SDLAudioOutput.h"
+#include "platform/core/ASCII.h"
 #include "platform/core/Log.h"
 
 #include <algorithm>
@@ -199,11 +200,7 @@ ErrorOr<SystemSoundID> SystemSoundService::createSound(const std::string& path)
 
 ErrorOr<SystemSoundID> SystemSoundService::createSound(const URL& fileURL)
 {
-    auto isFileScheme = [](std::string_view scheme) {
-        return scheme.size() == 4 && std::equal(scheme.begin(), scheme.end(), "file",
-            [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-    };
-    if (!isFileScheme(fileURL.scheme()) || !(fileURL.host().empty() || fileURL.host() == "localhost"))
+    if (!ASCII::equalIgnoringCase(fileURL.scheme(), "file") || !(fileURL.host().empty() || fileURL.host() == "localhost"))
         return systemSoundError(kSystemSoundBadParameterError, "Not a local file URL: " + fileURL.absoluteString());
     auto path = URL::percentUnescape(fileURL.path(), URL::Decoding::Bytes);
     if (!path || path->empty())

@@ -1,5 +1,7 @@
 #include "platform/core/URL.h"
 
+#include "platform/core/ASCII.h"
+
 #include <charconv>
 #include <cstdint>
 
@@ -8,18 +10,6 @@ namespace platform {
 namespace {
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool equalsIgnoringASCIICase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c)
@@ -364,16 +354,16 @@ std::optional<int> URL::effectivePort() const
 {
     if (port_)
         return port_;
-    if (equalsIgnoringASCIICase(scheme_, "http"))
+    if (ASCII::equalIgnoringCase(scheme_, "http"))
         return 80;
-    if (equalsIgnoringASCIICase(scheme_, "https"))
+    if (ASCII::equalIgnoringCase(scheme_, "https"))
         return 443;
     return std::nullopt;
 }
 
 bool URL::isHTTP() const
 {
-    return equalsIgnoringASCIICase(scheme_, "http") || equalsIgnoringASCIICase(scheme_, "https");
+    return ASCII::equalIgnoringCase(scheme_, "http") || ASCII::equalIgnoringCase(scheme_, "https");
 }
 
 std::string URL::authority() const

@@ -1,13 +1,14 @@
 #include "platform/net/HTTPHeaders.h"
 
+#include "platform/core/ASCII.h"
+
 #include <algorithm>
 
 namespace platform {
 
 bool HTTPHeaders::namesEqual(std::string_view a, std::string_view b)
 {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return ASCII::equalIgnoringCase(a, b);
 }
 
 std::string_view HTTPHeaders::trimmed(std::string_view text)

@@ -40,10 +40,7 @@ namespace {
 constexpr size_t batchLimit = 256 * 1024;
 }
 
-NetworkThread::Transfer::Transfer(URL u)
-    : url(std::move(u))
-{
-}
+NetworkThread::Transfer::Transfer() = default;
 
 NetworkThread::Transfer::~Transfer()
 {

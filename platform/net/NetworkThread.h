@@ -42,8 +42,7 @@ public:
 
     struct Transfer {
         // Set before start(); read only by the network thread afterwards.
-        URL url;                // the URL as the caller sees it (reported in responses)
-        std::string wireURL;    // what is put on the wire (may differ in sandbox mode)
+        std::string wireURL;    // what is put on the wire (may differ from the caller's URL in sandbox mode)
         std::optional<std::string> proxy;
         std::string method;
         HTTPHeaders headers;
@@ -53,7 +52,7 @@ public:
         // Called on the main run loop with each batch; the last one has an end.
         std::function<void(Batch)> deliver;
 
-        explicit Transfer(URL u);
+        Transfer();
         ~Transfer();
 
     private:

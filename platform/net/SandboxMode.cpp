@@ -1,5 +1,7 @@
 #include "platform/net/SandboxMode.h"
 
+#include "platform/core/ASCII.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -41,12 +43,12 @@ void SandboxMode::setProxyAddress(std::optional<std::string> hostAndPort)
 
 bool SandboxMode::isSandboxHost(std::string_view host)
 {
-    std::string lower;
-    for (char c : host)
-        lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    if (lower.ends_with('.'))
-        lower.pop_back();
-    return lower == "test" || lower.ends_with(".test");
+    if (host.ends_with('.'))
+        host.remove_suffix(1);
+    constexpr std::string_view domain = "test";
+    if (host.size() < domain.size() || !ASCII::equalIgnoringCase(host.substr(host.size() - domain.size()), domain))
+        return false;
+    return host.size() == domain.size() || host[host.size() - domain.size() - 1] == '.';
 }
 
 std::optional<std::string> SandboxMode::proxyURL()

@@ -79,13 +79,14 @@ void URLConnection::startHop()
     if (url->host().empty())
         return failSoon(URLError::make(URLError::BadURL));
 
-    auto transfer = std::make_shared<NetworkThread::Transfer>(*url);
-    URL wire = url->withoutFragment();
+    auto transfer = std::make_shared<NetworkThread::Transfer>();
     transfer->proxy = SandboxMode::proxyFor(*url);
     // The sandbox speaks plain HTTP for every host it stands in for.
-    if (transfer->proxy)
-        wire = wire.withScheme("http");
-    transfer->wireURL = wire.absoluteString();
+    transfer->wireURL = transfer->proxy ? url->withScheme("http").absoluteString() : url->absoluteString();
+    // A fragment never goes on the wire; it is the first '#', as any '#' in
+    // the other parts is escaped.
+    if (auto hash = transfer->wireURL.find('#'); hash != std::string::npos)
+        transfer->wireURL.resize(hash);
     transfer->method = currentRequest_.httpMethod();
     transfer->headers = currentRequest_.allHTTPHeaderFields();
     switch (currentRequest_.cachePolicy()) {

@@ -1,5 +1,7 @@
 #include "platform/net/URLResponse.h"
 
+#include "platform/core/ASCII.h"
+
 #include <charconv>
 
 namespace platform {
@@ -30,7 +32,7 @@ std::string URLResponse::mimeType() const
     std::string result;
     for (char c : type) {
         if (c != ' ' && c != '\t')
-            result += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+            result += ASCII::lower(c);
     }
     return result;
 }

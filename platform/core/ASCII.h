@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Case rules of protocol text (schemes, host names, header names, MIME
+// types), which are ASCII whatever the locale.
+class ASCII {
+public:
+    static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+    static std::string lowercased(std::string_view text)
+    {
+        std::string result(text);
+        for (char& c : result)
+            c = lower(c);
+        return result;
+    }
+
+    static bool equalIgnoringCase(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (lower(a[i]) != lower(b[i]))
+                return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace platform
