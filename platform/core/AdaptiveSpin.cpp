@@ -5,14 +5,17 @@ namespace platform {
 bool AdaptiveSpin::waitFor(const std::atomic<bool>& flag, double limit)
 {
     bool caught = false;
-    if (round_.enabled || round_.waits < trialLength) {
+    if (round_.enabled) {
         ++round_.tried;
         caught = spin(flag, limit);
         if (caught)
             ++round_.caught;
     }
-    if (++round_.waits == roundLength)
-        round_ = {.enabled = round_.caught * 2 >= round_.tried};
+    if (++round_.waits == roundLength) {
+        bool paid = round_.enabled && round_.caught * 2 >= round_.tried;
+        quietRounds_ = paid ? 0 : quietRounds_ + 1;
+        round_ = {.enabled = paid || quietRounds_ % roundsBetweenTrials == 0};
+    }
     return caught;
 }
 

@@ -11,10 +11,12 @@ namespace platform {
 // An answer from another thread often arrives within microseconds; catching
 // it in a spin saves a sleep and a wake-up, which cost far more on a virtual
 // machine. But when spins keep running out, the other threads are busy and
-// spinning only takes CPU from them. So waits are judged in rounds: a round
-// spins on every wait if the last round caught enough of its flags, and
-// otherwise only on its first few waits, as a trial. A round spins when at
-// least half of the spins of the round before caught their flag.
+// spinning only takes CPU from them. So waits are judged in rounds of 64: a
+// round spins if at least half the spins of the round before caught their
+// flag. While rounds do not pay, every 16th one spins anyway, as a trial. A
+// trial is a whole round because a quick answer often needs every thread of
+// the exchange awake: its first spins wake the exchange up, the rest show
+// whether it stays quick.
 class AdaptiveSpin {
 public:
     static constexpr double defaultLimit = 50e-6;
@@ -25,11 +27,13 @@ public:
 
     bool isSpinning() const { return round_.enabled; }
 
+    // One spin, whatever earlier ones did: for a wait that is known to be
+    // short when it happens at all.
+    static bool spin(const std::atomic<bool>& flag, double limit = defaultLimit);
+
 private:
     static constexpr int roundLength = 64;
-    static constexpr int trialLength = 8;
-
-    static bool spin(const std::atomic<bool>& flag, double limit);
+    static constexpr int roundsBetweenTrials = 16;
 
     struct Round {
         bool enabled = true;
@@ -38,6 +42,7 @@ private:
         int caught = 0;
     };
     Round round_;
+    int quietRounds_ = 0;
 };
 
 }  // namespace platform

@@ -447,8 +447,10 @@ void NetworkThread::run()
         expireIdleTransfers();
         bool handedOver = sendOutgoing();
         // With nothing left in flight, the main thread's answer to what was
-        // just handed over is often the next request.
-        if (handedOver && active_.empty() && spin_.waitFor(hasRequests_))
+        // just handed over is often the next request. Not adaptive: the main
+        // thread answers quickly only while this thread answers quickly too,
+        // so two adaptive spins could settle on both sleeping.
+        if (handedOver && active_.empty() && AdaptiveSpin::spin(hasRequests_))
             continue;
         // Announce the sleep before the last look at the queues: a request
         // queued after that look sees the flag and wakes the poll.

@@ -105,7 +105,6 @@ private:
     // pay for a wake-up when one is needed.
     std::atomic<bool> sleeping_ = false;
     std::atomic<bool> wakeUpSent_ = false;
-    AdaptiveSpin spin_;
     void wakeUpIfSleeping();
 };
 

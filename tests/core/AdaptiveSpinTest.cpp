@@ -6,9 +6,11 @@ using platform::AdaptiveSpin;
 
 namespace {
 
-// Waits with a zero limit never spin in real time, so a round is quick to
-// play through; a set flag is caught before the first look at the clock.
-void playRound(AdaptiveSpin& spin, int waits, bool flagIsSet)
+constexpr int kRound = 64;
+
+// Waits with a zero limit never spin in real time, so rounds are quick to
+// play through; a set flag is caught on the first look.
+void play(AdaptiveSpin& spin, int waits, bool flagIsSet)
 {
     std::atomic<bool> flag = flagIsSet;
     for (int i = 0; i < waits; ++i)
@@ -17,26 +19,42 @@ void playRound(AdaptiveSpin& spin, int waits, bool flagIsSet)
 
 }  // namespace
 
-TEST(AdaptiveSpinTest, StopsAfterARoundOfMissesAndResumesWhenATrialCatches)
+TEST(AdaptiveSpinTest, ARoundOfMissesStopsSpinningUntilATrialRoundPays)
 {
     AdaptiveSpin spin;
     std::atomic<bool> set = true;
-    std::atomic<bool> unset = false;
     EXPECT_TRUE(spin.isSpinning());
     EXPECT_TRUE(spin.waitFor(set, 0));
 
-    playRound(spin, 63, false);
+    play(spin, kRound - 1, false);
     EXPECT_FALSE(spin.isSpinning());
-    // The trial at the start of a quiet round still catches.
-    EXPECT_TRUE(spin.waitFor(set, 0));
-    // Past the trial, the round does not even look.
-    playRound(spin, 7, false);
+    // A quiet round does not even look at the flag.
     EXPECT_FALSE(spin.waitFor(set, 0));
 
-    // A round whose trial caught every time spins again.
-    AdaptiveSpin recovering;
-    playRound(recovering, 64, false);
-    playRound(recovering, 64, true);
-    EXPECT_TRUE(recovering.isSpinning());
-    EXPECT_FALSE(recovering.waitFor(unset, 0));
+    // The round that failed and fifteen quiet ones, then a trial round.
+    play(spin, kRound - 1 + 13 * kRound, true);
+    EXPECT_FALSE(spin.isSpinning());
+    play(spin, kRound, true);
+    EXPECT_TRUE(spin.isSpinning());
+
+    // A trial that pays keeps spinning; one that does not stops again.
+    play(spin, kRound, true);
+    EXPECT_TRUE(spin.isSpinning());
+    play(spin, kRound, false);
+    EXPECT_FALSE(spin.isSpinning());
+    play(spin, 15 * kRound, false);
+    ASSERT_TRUE(spin.isSpinning());
+    play(spin, kRound, false);
+    EXPECT_FALSE(spin.isSpinning());
+}
+
+TEST(AdaptiveSpinTest, HalfTheSpinsCaughtIsEnoughToGoOn)
+{
+    AdaptiveSpin spin;
+    play(spin, kRound / 2, true);
+    play(spin, kRound / 2, false);
+    EXPECT_TRUE(spin.isSpinning());
+    play(spin, kRound / 2 - 1, true);
+    play(spin, kRound / 2 + 1, false);
+    EXPECT_FALSE(spin.isSpinning());
 }
