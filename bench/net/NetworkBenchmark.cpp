@@ -1,11 +1,14 @@
 // Small GETs on loopback: URLConnection (network thread, callbacks on the
 // main run loop) against a plain libcurl loop, with the same server and the
-// same number of requests in flight. The target is at least 0.8 of plain
-// libcurl's requests per second.
+// same number of requests in flight (1, 16, 64), against two servers: a
+// minimal responder and the sandbox. The target is at least 0.8 of plain
+// libcurl's requests per second; `URLConnection_over_plain` measures it.
 
 #include "platform/core/RunLoop.h"
 #include "platform/net/URLConnection.h"
 #include "sandbox/SandboxServer.h"
+
+#include "LoopbackResponder.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -20,24 +23,38 @@ namespace {
 
 constexpr int kRequests = 2000;
 
-const std::string& targetURL()
+enum class Server { Responder, Sandbox };
+
+// The sandbox is the server the application talks to; the responder is the
+// cheapest possible one, so that the figure shows what the clients cost
+// rather than how three parties share two cores with a thread-per-connection
+// server. Both serve for the whole run.
+const std::string& targetURL(Server server)
 {
-    static const std::string* url = [] {
-        auto server = sandbox::SandboxServer::start({});
-        // A control endpoint: tiny answer, kept out of the request log.
-        auto* text = new std::string("http://" + server->address() + "/_sandbox/faults");
-        server.release();  // serves for the whole run
+    static const std::string* responderURL = [] {
+        auto responder = LoopbackResponder::start();
+        auto* text = new std::string(responder->url());
+        responder.release();
         return text;
     }();
-    return *url;
+    static const std::string* sandboxURL = [] {
+        auto sandbox = sandbox::SandboxServer::start({});
+        // A control endpoint: tiny answer, kept out of the request log.
+        auto* text = new std::string("http://" + sandbox->address() + "/_sandbox/faults");
+        sandbox.release();
+        return text;
+    }();
+    return server == Server::Responder ? *responderURL : *sandboxURL;
 }
+
+Server serverOf(const benchmark::State& state) { return state.range(1) ? Server::Sandbox : Server::Responder; }
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-CURL* makeEasy()
+CURL* makeEasy(const std::string& url)
 {
     CURL* easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_URL, targetURL().c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
@@ -76,11 +93,11 @@ void runPlainCurl(CURLM* multi, const std::vector<CURL*>& handles)
 
 class PlainCurl {
 public:
-    explicit PlainCurl(int inFlight)
+    PlainCurl(int inFlight, const std::string& url)
         : multi_(curl_multi_init())
     {
         for (int i = 0; i < inFlight; ++i)
-            handles_.push_back(makeEasy());
+            handles_.push_back(makeEasy(url));
     }
     ~PlainCurl()
     {
@@ -97,6 +114,10 @@ private:
 
 class Chain : public platform::URLConnectionDelegate, public std::enable_shared_from_this<Chain> {
 public:
+    explicit Chain(std::string url)
+        : url_(std::move(url))
+    {
+    }
     int started = 0;
     int finished = 0;
     int failed = 0;
@@ -104,7 +125,7 @@ public:
     void startOne()
     {
         ++started;
-        connections.push_back(platform::URLConnection::create(platform::URLRequest::fromString(targetURL()), weak_from_this()));
+        connections.push_back(platform::URLConnection::create(platform::URLRequest::fromString(url_), weak_from_this()));
     }
     void didFinishLoading(platform::URLConnection& connection) override { ended(connection); }
     void didFailWithError(platform::URLConnection& connection, const platform::Error&) override
@@ -121,14 +142,15 @@ private:
         if (started < kRequests)
             startOne();
     }
+    std::string url_;
     std::vector<std::shared_ptr<platform::URLConnection>> connections;
 };
 
 // Runs kRequests GETs with `inFlight` at a time through URLConnection, the
 // main run loop delivering; returns how many failed.
-int runURLConnections(int inFlight)
+int runURLConnections(int inFlight, const std::string& url)
 {
-    auto chain = std::make_shared<Chain>();
+    auto chain = std::make_shared<Chain>(url);
     for (int i = 0; i < inFlight; ++i)
         chain->startOne();
     platform::RunLoop::main().runUntil([&] { return chain->finished >= kRequests; }, 120);
@@ -144,8 +166,7 @@ double secondsFor(const std::function<void()>& work)
 
 void plainCurl(benchmark::State& state)
 {
-    targetURL();
-    PlainCurl plain(int(state.range(0)));
+    PlainCurl plain(int(state.range(0)), targetURL(serverOf(state)));
     for (auto _ : state)
         plain.run();
     state.counters["requests_per_second"] = benchmark::Counter(double(kRequests) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -153,10 +174,10 @@ void plainCurl(benchmark::State& state)
 
 void urlConnection(benchmark::State& state)
 {
-    targetURL();
+    const auto& url = targetURL(serverOf(state));
     int failures = 0;
     for (auto _ : state)
-        failures += runURLConnections(int(state.range(0)));
+        failures += runURLConnections(int(state.range(0)), url);
     state.counters["requests_per_second"] = benchmark::Counter(double(kRequests) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["failures"] = failures;
 }
@@ -167,8 +188,8 @@ void urlConnection(benchmark::State& state)
 void pairedRatio(benchmark::State& state)
 {
     const int inFlight = int(state.range(0));
-    targetURL();
-    PlainCurl plain(inFlight);
+    const auto& url = targetURL(serverOf(state));
+    PlainCurl plain(inFlight, url);
     double plainSeconds = 0;
     double oursSeconds = 0;
     int failures = 0;
@@ -178,9 +199,9 @@ void pairedRatio(benchmark::State& state)
         double b = 0;
         if (plainFirst) {
             a = secondsFor([&] { plain.run(); });
-            b = secondsFor([&] { failures += runURLConnections(inFlight); });
+            b = secondsFor([&] { failures += runURLConnections(inFlight, url); });
         } else {
-            b = secondsFor([&] { failures += runURLConnections(inFlight); });
+            b = secondsFor([&] { failures += runURLConnections(inFlight, url); });
             a = secondsFor([&] { plain.run(); });
         }
         plainFirst = !plainFirst;
@@ -192,12 +213,12 @@ void pairedRatio(benchmark::State& state)
 }
 
 // Loopback figures swing with whatever else the machine runs: compare medians.
-BENCHMARK(plainCurl)->Name("GET2000/plain_libcurl")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(2)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(urlConnection)->Name("GET2000/URLConnection")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(2)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(plainCurl)->Name("GET2000/plain_libcurl")->ArgNames({"in_flight", "sandbox"})->ArgsProduct({{1, 16, 64}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(urlConnection)->Name("GET2000/URLConnection")->ArgNames({"in_flight", "sandbox"})->ArgsProduct({{1, 16, 64}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(7)->ReportAggregatesOnly(true);
 // ratio = URLConnection's requests per second / plain libcurl's; target >= 0.8.
-BENCHMARK(pairedRatio)->Name("GET2000/URLConnection_over_plain")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Iterations(4)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(pairedRatio)->Name("GET2000/URLConnection_over_plain")->ArgNames({"in_flight", "sandbox"})->ArgsProduct({{1, 16, 64}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4)->Repetitions(15)->ReportAggregatesOnly(true);
 
 }  // namespace
