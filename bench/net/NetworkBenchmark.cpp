@@ -28,24 +28,31 @@ enum class Server { Responder, Sandbox };
 // The sandbox is the server the application talks to; the responder is the
 // cheapest possible one, so that the figure shows what the clients cost
 // rather than how three parties share two cores with a thread-per-connection
-// server. Both serve for the whole run.
-const std::string& targetURL(Server server)
+// server. Each starts when first asked for and serves for the whole run.
+const std::string& responderURL()
 {
-    static const std::string* responderURL = [] {
+    static const std::string* url = [] {
         auto responder = LoopbackResponder::start();
         auto* text = new std::string(responder->url());
         responder.release();
         return text;
     }();
-    static const std::string* sandboxURL = [] {
+    return *url;
+}
+
+const std::string& sandboxURL()
+{
+    static const std::string* url = [] {
         auto sandbox = sandbox::SandboxServer::start({});
         // A control endpoint: tiny answer, kept out of the request log.
         auto* text = new std::string("http://" + sandbox->address() + "/_sandbox/faults");
         sandbox.release();
         return text;
     }();
-    return server == Server::Responder ? *responderURL : *sandboxURL;
+    return *url;
 }
+
+const std::string& targetURL(Server server) { return server == Server::Responder ? responderURL() : sandboxURL(); }
 
 Server serverOf(const benchmark::State& state) { return state.range(1) ? Server::Sandbox : Server::Responder; }
 

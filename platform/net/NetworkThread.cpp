@@ -228,12 +228,16 @@ void NetworkThread::wakeUpIfSleeping()
 
 namespace {
 
+using CurlCallback = size_t (*)(char*, size_t, size_t, void*);
+
 // Options that stay the same for every transfer; set once per handle.
-void setConstantOptions(CURL* easy)
+void setConstantOptions(CURL* easy, CurlCallback onHeader, CurlCallback onBody)
 {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
 }
 
 bool isPlainRequest(const NetworkThread::Transfer& transfer)
@@ -248,7 +252,7 @@ void* NetworkThread::takeHandle(bool& needsReset)
     needsReset = false;
     if (idleHandles_.empty()) {
         CURL* easy = curl_easy_init();
-        setConstantOptions(easy);
+        setConstantOptions(easy, &NetworkThread::onHeader, &NetworkThread::onBody);
         return easy;
     }
     auto idle = idleHandles_.back();
@@ -266,7 +270,7 @@ void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
     if (needsReset || !plain) {
         // A method or body from an earlier request must not leak into this one.
         curl_easy_reset(easy);
-        setConstantOptions(easy);
+        setConstantOptions(easy, &NetworkThread::onHeader, &NetworkThread::onBody);
     }
     state->easy = easy;
     state->plain = plain;
@@ -276,9 +280,7 @@ void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
     curl_easy_setopt(easy, CURLOPT_URL, transfer->wireURL.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     curl_easy_setopt(easy, CURLOPT_PROXY, transfer->proxy ? transfer->proxy->c_str() : "");
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &NetworkThread::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &NetworkThread::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     auto timeoutMilliseconds = static_cast<long>(std::max(1.0, transfer->timeoutInterval * 1000.0));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
@@ -367,12 +369,13 @@ void NetworkThread::complete(Transfer& transfer, int curlCode)
 {
     auto& state = *transfer.state;
     auto self = state.self.lock();
+    auto code = static_cast<CURLcode>(curlCode);
     long osErrno = 0;
-    curl_easy_getinfo(state.easy, CURLINFO_OS_ERRNO, &osErrno);
+    if (code != CURLE_OK)
+        curl_easy_getinfo(state.easy, CURLINFO_OS_ERRNO, &osErrno);
     removeFromMulti(transfer);
 
     Batch batch;
-    auto code = static_cast<CURLcode>(curlCode);
     if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         batch.end = Batch::End::Failed;
         batch.error = URLError::make(URLError::DataLengthExceedsMaximum);
