@@ -18,7 +18,6 @@ using SteadyClock = std::chrono::steady_clock;
 struct NetworkThread::Transfer::State {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
-    int status = 0;
     ResponseHead head;
     bool hasLocation = false;
     bool isRedirect = false;
@@ -247,25 +246,23 @@ bool isPlainRequest(const NetworkThread::Transfer& transfer)
 
 }  // namespace
 
-void* NetworkThread::takeHandle(bool& needsReset)
+NetworkThread::IdleHandle NetworkThread::takeHandle()
 {
-    needsReset = false;
     if (idleHandles_.empty()) {
         CURL* easy = curl_easy_init();
         setConstantOptions(easy, &NetworkThread::onHeader, &NetworkThread::onBody);
-        return easy;
+        return {easy, false};
     }
     auto idle = idleHandles_.back();
     idleHandles_.pop_back();
-    needsReset = idle.needsReset;
-    return idle.easy;
+    return idle;
 }
 
 void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
 {
     auto state = std::make_unique<Transfer::State>();
-    bool needsReset = false;
-    CURL* easy = static_cast<CURL*>(takeHandle(needsReset));
+    auto [handle, needsReset] = takeHandle();
+    CURL* easy = static_cast<CURL*>(handle);
     bool plain = isPlainRequest(*transfer);
     if (needsReset || !plain) {
         // A method or body from an earlier request must not leak into this one.
@@ -296,15 +293,19 @@ void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
         else
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
     }
-    if (transfer->body) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body->data());
+    // A POST always sends its body from memory, an empty one when it has
+    // none: without it libcurl would read the body from standard input.
+    bool sendsBody = transfer->body || transfer->method == "POST";
+    if (sendsBody) {
+        static const char empty[] = "";
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body ? transfer->body->size() : 0));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body ? transfer->body->data() : empty);
     }
 
     curl_slist* list = nullptr;
     for (const auto& [name, value] : transfer->headers.fields())
         list = curl_slist_append(list, (name + ": " + value).c_str());
-    if (transfer->body) {
+    if (sendsBody) {
         // libcurl would otherwise add these on its own for a body.
         if (!transfer->headers.contains("Content-Type"))
             list = curl_slist_append(list, "Content-Type:");

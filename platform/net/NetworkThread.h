@@ -96,7 +96,7 @@ private:
         bool needsReset;
     };
     std::vector<IdleHandle> idleHandles_;
-    void* takeHandle(bool& needsReset);
+    IdleHandle takeHandle();
     // Batches of one pass of the loop, handed to the main loop in one task.
     std::vector<std::pair<std::shared_ptr<Transfer>, Batch>> outgoing_;
     // Returns whether anything was handed over.

@@ -133,6 +133,28 @@ TEST_F(URLConnectionTest, PostSendsTheBodyWithoutAContentType)
     EXPECT_EQ(lastBodyFor("/click/08-url-search"), R"(POST {"interactions":[],"query":"jazz piano"})");
 }
 
+TEST_F(URLConnectionTest, APostWithoutABodySendsAnEmptyOneNotStandardInput)
+{
+    // Standard input holds text for the length of the load; it must not leak
+    // onto the wire.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(write(pipeEnds[1], "from standard input", 19), 19);
+    close(pipeEnds[1]);
+    int savedInput = dup(0);
+    dup2(pipeEnds[0], 0);
+    close(pipeEnds[0]);
+
+    URLRequest post = URLRequest::fromString("http://clicks.adwick.test/click/08-url-search");
+    post.setHTTPMethod("POST");
+    auto result = load(post);
+
+    dup2(savedInput, 0);
+    close(savedInput);
+    EXPECT_EQ(result.delegate->events.back(), "finish");
+    EXPECT_EQ(lastBodyFor("/click/08-url-search"), "POST ");
+}
+
 TEST_F(URLConnectionTest, ReusedTransfersCarryNothingOverFromTheLastRequest)
 {
     // One at a time, so that each load reuses the transfer handle of the one
