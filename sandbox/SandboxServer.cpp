@@ -143,18 +143,24 @@ SandboxServer::SandboxServer(Options options, std::unique_ptr<AdCatalog> catalog
     http.set_payload_max_length(16 * 1024 * 1024);
     // Every request goes to one handler that routes by host and path itself.
     // Requests without a body are taken before the library's own routing,
-    // which would match a catch-all regular expression on each of them; the
-    // library reads a body only for a request its routing matched.
+    // which would match a catch-all regular expression on each of them. The
+    // library reads a body only for a request its routing matched, so any
+    // request that carries one, whatever its method, goes that way.
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
     http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH")
+        bool carriesBody = request.has_header("Transfer-Encoding")
+            || (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0");
+        if (carriesBody)
             return httplib::Server::HandlerResponse::Unhandled;
         handle(request, response);
         return httplib::Server::HandlerResponse::Handled;
     });
+    http.Get(".*", handler);
     http.Post(".*", handler);
     http.Put(".*", handler);
+    http.Delete(".*", handler);
     http.Patch(".*", handler);
+    http.Options(".*", handler);
 }
 
 SandboxServer::~SandboxServer()

@@ -155,6 +155,22 @@ TEST_F(URLConnectionTest, APostWithoutABodySendsAnEmptyOneNotStandardInput)
     EXPECT_EQ(lastBodyFor("/click/08-url-search"), "POST ");
 }
 
+TEST_F(URLConnectionTest, ABodyOnAnyMethodIsReadSoTheNextRequestOnTheConnectionIsIntact)
+{
+    // One at a time, so that the GET reuses the DELETE's connection.
+    URLRequest remove = URLRequest::fromString("http://clicks.adwick.test/click/08-url-search");
+    remove.setHTTPMethod("DELETE");
+    remove.setHTTPBody("GET /not-a-request HTTP/1.1\r\n\r\n");
+    load(remove);
+    EXPECT_EQ(lastBodyFor("/click/08-url-search"), "DELETE GET /not-a-request HTTP/1.1\r\n\r\n");
+
+    auto page = load("http://www.demo.test/page1.html");
+    ASSERT_TRUE(page.delegate->response);
+    EXPECT_EQ(page.delegate->response->statusCode(), 200);
+    EXPECT_NE(page.delegate->body.find("<title>A Quiet Page</title>"), std::string::npos);
+    EXPECT_TRUE(server().requestLog().entriesMatching([](const auto& e) { return e.path == "/not-a-request"; }).empty());
+}
+
 TEST_F(URLConnectionTest, ReusedTransfersCarryNothingOverFromTheLastRequest)
 {
     // One at a time, so that each load reuses the transfer handle of the one
