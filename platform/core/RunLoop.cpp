@@ -163,13 +163,14 @@ void RunLoop::waitForWork(double maxWait)
 
 bool RunLoop::runOnce(double maxWait)
 {
+    // Draining here, before the look for tasks, is enough: a wake-up that
+    // ends the wait below is drained by the next turn before it waits again.
     drainWakeUps();
     bool ready = hasPendingTasks() || !keepAlive_.empty();
     if (!ready) {
         auto untilTimer = timeUntilNextTimer();
         if (!untilTimer || *untilTimer > 0)
             waitForWork(untilTimer ? std::min(*untilTimer, maxWait) : maxWait);
-        drainWakeUps();
     }
     return runTurn();
 }
