@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ads/core/AdwickAdDelegate.h"
+#include "ads/core/AdwickDelegate.h"
+#include "platform/core/Value.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Image.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class AdwickFlexAd;
+class AdwickURLDownload;
+
+// One ad: carries itself from request to display and click, reads the ad
+// server's answer, fetches its images, fires its impression pixels once and
+// sends the click report. The controller owns it; it points back at the
+// controller and the host without owning them.
+class AdwickAd : public std::enable_shared_from_this<AdwickAd> {
+public:
+    enum State {
+        Created = 0,
+        LoadingBrowserIcons = 1,
+        BrowserIconsReady = 2,
+        RequestSent = 3,
+        LoadingImages = 4,
+        BuildingFlexAd = 5,
+        Loaded = 6,
+        Failed = 7,
+        ClickSent = 8,
+    };
+    enum Medium { TextAd = 0, ImageBanner = 1, SearchAd = 2 };
+    static constexpr int bannerFormat = 0;
+
+    // initWithAdFormat:
+    static std::shared_ptr<AdwickAd> create(int format = bannerFormat);
+    // An ad that reads `response` as if the ad server had sent it and takes
+    // the two images as if they had been downloaded, without any network:
+    // for tests, benchmarks and previews. It reaches state 6 when the
+    // response names a classic ad whose images are given; it reports nothing
+    // to any delegate.
+    static std::shared_ptr<AdwickAd> createLoaded(const platform::Value& response,
+                                                  std::shared_ptr<platform::Image> userImage,
+                                                  std::shared_ptr<platform::Image> actionImage,
+                                                  std::weak_ptr<AdwickDelegate> host = {});
+    ~AdwickAd();
+
+    void setDelegate(std::weak_ptr<AdwickDelegate> host);
+    void setAdDelegate(std::weak_ptr<AdwickAdDelegate> controller);
+    std::shared_ptr<AdwickDelegate> delegate() const;
+    std::shared_ptr<AdwickAdDelegate> adDelegate() const;
+
+    // Starts the ad's life (localizer strings, browser icons, then the ad
+    // request); does nothing unless the ad is newly created.
+    void request();
+
+    int state() const;
+    bool readyForDisplay() const;  // states 6 and 8
+    int format() const;
+    int medium() const;
+    const std::optional<std::string>& text() const;
+    const std::optional<std::string>& action() const;
+    const std::optional<std::string>& userString() const;
+    const std::optional<std::string>& suggestionUrl() const;
+    const std::optional<std::string>& searchPlaceholder() const;
+    const std::optional<std::string>& searchHelpURL() const;
+    const std::shared_ptr<platform::Image>& userImage() const;
+    const std::shared_ptr<platform::Image>& actionImage() const;
+    const std::shared_ptr<AdwickFlexAd>& flexAd() const;
+
+    // Computed from the host's answers, with the documented defaults.
+    platform::Color backgroundColor() const;
+    platform::Color textColor() const;
+    int spinnerStyle() const;  // AdwickDelegate::whiteSpinnerStyle or graySpinnerStyle
+
+    // Fires the impression and tracking pixels, at most once per ad. The ad
+    // views call it when they draw.
+    void loadAccountingPixel();
+
+    // The click report: a GET without data, a POST of the data's JSON text with it.
+    void click();
+    void clickWithData(const std::optional<platform::Value>& interactionData);
+
+    std::string description() const;
+
+private:
+    AdwickAd() = default;
+};
