@@ -1,5 +1,6 @@
 #include "app/Classes/TarnwickSBInterfaceClasses.h"
 
+#include "app/Classes/AdViewController.h"
 #include "app/Classes/TarnwickSBAppDelegate.h"
 #include "app/Classes/TarnwickSBViewController.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -18,4 +19,7 @@ void registerTarnwickSBInterfaceClasses(shell::InterfaceRegistry& registry)
     for (const auto& slot : TarnwickSBViewController::slots())
         board.action(slot.action, [play = slot.play](TarnwickSBViewController& c) { (c.*play)(nullptr); });
     board.action("showAlert:", [](TarnwickSBViewController& c) { c.showAlert(nullptr); });
+
+    // The banner host: its view is the banner's place; the session keeps it for the whole run.
+    registry.add<AdViewController, platform::ViewController>("AdViewController");
 }
