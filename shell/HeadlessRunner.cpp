@@ -16,7 +16,9 @@
 #include "shell/KeyboardInput.h"
 
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 namespace shell {
 
@@ -63,7 +65,54 @@ std::shared_ptr<View> findButton(View& view, const std::string& title)
 
 }  // namespace
 
-HeadlessRunner::HeadlessRunner(std::string outputDirectory) : outputDirectory_(std::move(outputDirectory)) {}
+// Log lines may be written on any thread; waitfor reads them on the main one.
+struct HeadlessRunner::LogLines {
+    static constexpr size_t kept = 4096;
+    std::mutex mutex;
+    std::deque<std::string> lines;
+
+    void add(std::string_view line)
+    {
+        // The runner's own lines echo the script, waitfor's text included.
+        if (line.starts_with("headless: "))
+            return;
+        std::lock_guard lock(mutex);
+        if (lines.size() == kept)
+            lines.pop_front();
+        lines.emplace_back(line.substr(0, 1024));
+    }
+    bool contains(std::string_view text)
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& line : lines) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+};
+
+HeadlessRunner::HeadlessRunner(std::string outputDirectory)
+    : outputDirectory_(std::move(outputDirectory))
+    , logLines_(std::make_shared<LogLines>())
+{
+}
+
+HeadlessRunner::~HeadlessRunner()
+{
+    Log::setObserver(nullptr);
+}
+
+ErrorOrVoid HeadlessRunner::waitForLogLine(const std::string& text, double seconds)
+{
+    // Real seconds: what is awaited comes from the network or other threads,
+    // whatever the script's clock does.
+    bool seen = RunLoop::main().runUntil([&] { return logLines_->contains(text); }, seconds);
+    if (!seen)
+        return Error("HeadlessRunnerErrorDomain", -1, "waitfor: no log line with \"" + text + "\" within " + std::to_string(int(seconds)) + " s");
+    RunLoop::main().runUntilIdle();
+    return {};
+}
 
 std::optional<Point> HeadlessRunner::locateButton(const std::string& title)
 {
@@ -145,6 +194,7 @@ ErrorOrVoid HeadlessRunner::run(const HeadlessScript& script)
 {
     if (auto created = FileManager::createDirectory(outputDirectory_, true); created.isError())
         return created.error();
+    Log::setObserver([lines = logLines_](std::string_view line) { lines->add(line); });
     RunLoop::main().runUntilIdle();
     for (const auto& command : script.commands()) {
         if (command.kind == HeadlessScript::Command::Kind::Quit) {
@@ -207,6 +257,9 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
     case Kind::NextAd:
         Log::write("headless: nextad " + command.text);
         return chooseNextSandboxAd(command.text);
+    case Kind::WaitFor:
+        Log::write("headless: waitfor \"" + command.text + "\"");
+        return waitForLogLine(command.text, command.seconds);
     case Kind::Log:
         Log::write("headless: " + command.text);
         return {};

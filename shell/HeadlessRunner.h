@@ -4,6 +4,7 @@
 #include "platform/gfx/Point.h"
 #include "shell/HeadlessScript.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@ class HeadlessRunner {
 public:
     // Screenshots are written as NNN-NAME.png into `outputDirectory`.
     explicit HeadlessRunner(std::string outputDirectory);
+    ~HeadlessRunner();
 
     // Stops at the first command that cannot be carried out (a tap on a title
     // no visible button has, an unwritable screenshot).
@@ -35,8 +37,13 @@ private:
     platform::ErrorOrVoid perform(const HeadlessScript::Command&);
     platform::ErrorOrVoid screenshot(const std::string& name);
 
+    platform::ErrorOrVoid waitForLogLine(const std::string& text, double seconds);
+
+    struct LogLines;
     std::string outputDirectory_;
     int screenshotCount_ = 0;
+    // The system log lines written while the script runs, for waitfor.
+    std::shared_ptr<LogLines> logLines_;
 };
 
 }  // namespace shell

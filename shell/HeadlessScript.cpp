@@ -132,6 +132,15 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
                 return fail("nextad needs the sandbox ad's name or number, e.g. nextad 07-url-banner");
             command.kind = Command::Kind::NextAd;
             command.text = unquoted((*parts)[1]);
+        } else if (verb == "waitfor") {
+            auto seconds = arguments == 2 ? numberAt(2) : std::optional<double>(defaultWaitForSeconds);
+            if (arguments < 1 || arguments > 2 || !isQuoted((*parts)[1]) || unquoted((*parts)[1]).empty() || !seconds)
+                return fail("waitfor needs a \"log text\" and at most a number of seconds, e.g. waitfor \"Adwick: Did receive ad\" 10");
+            if (!(*seconds > 0 && *seconds <= maximumWaitForSeconds))
+                return fail("waitfor waits more than 0 and at most " + std::to_string(int(maximumWaitForSeconds)) + " seconds");
+            command.kind = Command::Kind::WaitFor;
+            command.text = unquoted((*parts)[1]);
+            command.seconds = *seconds;
         } else if (verb == "quit" && arguments == 0) {
             command.kind = Command::Kind::Quit;
         } else {
@@ -152,9 +161,14 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::load(const std::string& path)
 
 HeadlessScript HeadlessScript::demo()
 {
-    static constexpr std::string_view text = R"(# The headless demo: the board, a few sounds, the About alert.
+    static constexpr std::string_view text = R"(# The headless demo: the board, a banner ad and its click, a few sounds, the About alert.
+waitfor "Adwick: Did" 10
 wait 0.5
 screenshot board
+tap 160 456
+wait 0.25
+screenshot ad-click
+wait 2
 tap "Yeah"
 wait 0.3
 tap "Gorvik"

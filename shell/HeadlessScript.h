@@ -13,7 +13,7 @@ namespace shell {
 class HeadlessScript {
 public:
     struct Command {
-        enum class Kind { TapPoint, TapTitle, Drag, Wait, Type, Key, Screenshot, Log, NextAd, Quit };
+        enum class Kind { TapPoint, TapTitle, Drag, Wait, Type, Key, Screenshot, Log, NextAd, WaitFor, Quit };
         Kind kind;
         platform::Point point;
         platform::Point to;
@@ -21,6 +21,10 @@ public:
         std::string text;
         int line = 0;
     };
+
+    // How long `waitfor "text" [SECONDS]` waits, in real seconds, by default and at most.
+    static constexpr double defaultWaitForSeconds = 10;
+    static constexpr double maximumWaitForSeconds = 600;
 
     // Errors name the line: "script.txt:3: wait needs a number of seconds".
     static platform::ErrorOr<HeadlessScript> parse(std::string_view text, const std::string& name);

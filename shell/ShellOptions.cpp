@@ -90,6 +90,7 @@ Headless mode:
     log "message"       write a line to the log
     nextad ID           the sandbox serves its catalog ad ID next
                         (e.g. 07-url-banner, or just 07)
+    waitfor "TEXT" [S]  wait up to S real seconds (10) for a log line with TEXT
     quit                stop here
 
 Services:

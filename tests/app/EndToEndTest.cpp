@@ -1,6 +1,7 @@
 #include "AppTestEnvironment.h"
 
 #include "platform/core/FileManager.h"
+#include "SandboxScope.h"
 #include "TemporaryDirectory.h"
 
 #include <cstdlib>
@@ -37,4 +38,64 @@ TEST(EndToEndTest, HeadlessTapOnAButtonIsHeard)
     ASSERT_LE(start, latest) << "the clip is not in the written audio";
     for (size_t f = 0; f < start; ++f)
         ASSERT_EQ(played[f], 0.0f) << "sound before the tap at frame " << f;
+}
+
+namespace {
+
+// Runs the real program headless against the in-process sandbox.
+std::string runHeadlessAgainstSandbox(testing_support::SandboxScope& sandbox, testing_support::TemporaryDirectory& directory,
+    std::string_view script, int* status)
+{
+    EXPECT_FALSE(platform::FileManager::writeAtomically(directory.file("script.txt"), script).isError());
+    std::string output = directory.file("out");
+    std::string command = "TARNWICK_SANDBOX='" + sandbox.server().address() + "' TW_CONTAINER_DIR='" + directory.file("container") +
+        "' '" + TARNWICK_BINARY + "' --headless --bundle '" + apptest::resourcesPath() + "' --script '" + directory.file("script.txt") +
+        "' --output '" + output + "' --audio dummy > '" + directory.file("stdout.txt") + "' 2>&1";
+    *status = std::system(command.c_str());
+    auto log = platform::FileManager::readFile(output + "/headless.log");
+    return log.isError() ? platform::FileManager::readFile(directory.file("stdout.txt")).value() : log.value();
+}
+
+}  // namespace
+
+// The whole ad loop in the real program: the host's ad request reaches the
+// sandbox, the banner shows the ad, and a tap on it reports the click with
+// the finger's history.
+TEST(EndToEndTest, ABannerAdIsShownAndATapReportsTheClickWithItsTouches)
+{
+    testing_support::SandboxScope sandbox;
+    ASSERT_TRUE(sandbox.server().catalog().serveNext("01"));
+    testing_support::TemporaryDirectory directory;
+    int status = 0;
+    std::string log = runHeadlessAgainstSandbox(sandbox, directory,
+        "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\nscreenshot ad\ntap 160 456\nwait 1\nquit\n", &status);
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("Adwick: Did receive ad"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(directory.file("out/001-ad.png")));
+
+    auto requests = sandbox.requestsTo("/ad_source.php");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].query.starts_with("s=c3f07e91d2b85a4&f=jsonp&")) << requests[0].query;
+
+    auto clicks = sandbox.server().requestLog().entriesMatching([](const auto& entry) { return entry.path.starts_with("/click/"); });
+    ASSERT_EQ(clicks.size(), 1u) << log;
+    EXPECT_EQ(clicks[0].method, "POST");
+    // A began and an ended record where the finger was, in the ad view's points.
+    EXPECT_TRUE(clicks[0].body.starts_with("{\"interactions\":[\"0,160,24,")) << clicks[0].body;
+    EXPECT_NE(clicks[0].body.find("\",\"1,160,24,"), std::string::npos) << clicks[0].body;
+}
+
+// An image banner fires its impression pixels when it is drawn, once.
+TEST(EndToEndTest, AnImageBannerFiresItsPixelsOnce)
+{
+    testing_support::SandboxScope sandbox;
+    ASSERT_TRUE(sandbox.server().catalog().serveNext("07"));
+    testing_support::TemporaryDirectory directory;
+    int status = 0;
+    std::string log = runHeadlessAgainstSandbox(sandbox, directory,
+        "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\nscreenshot ad\nwait 0.5\nscreenshot again\nquit\n", &status);
+    ASSERT_EQ(status, 0) << log;
+    auto pixels = sandbox.server().requestLog().entriesMatching([](const auto& entry) { return entry.path.starts_with("/pixel/"); });
+    ASSERT_EQ(pixels.size(), 2u) << log;
+    EXPECT_EQ(pixels[0].path + " " + pixels[1].path, "/pixel/cpm/07-url-banner /pixel/track/07-url-banner");
 }

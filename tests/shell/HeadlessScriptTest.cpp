@@ -20,11 +20,13 @@ screenshot board
 screenshot
 log "done"
 nextad 07-url-banner
+waitfor "Adwick: Did receive ad" 2.5
+waitfor "ready"
 quit
 )", "s.txt");
     ASSERT_FALSE(script.isError()) << script.error().description();
     const auto& commands = script->commands();
-    ASSERT_EQ(commands.size(), 11u);
+    ASSERT_EQ(commands.size(), 13u);
     EXPECT_EQ(commands[0].kind, Kind::TapPoint);
     EXPECT_EQ(commands[0].point.y, 20.5f);
     EXPECT_EQ(commands[1].kind, Kind::TapTitle);
@@ -40,7 +42,11 @@ quit
     EXPECT_EQ(commands[8].kind, Kind::Log);
     EXPECT_EQ(commands[9].kind, Kind::NextAd);
     EXPECT_EQ(commands[9].text, "07-url-banner");
-    EXPECT_EQ(commands[10].kind, Kind::Quit);
+    EXPECT_EQ(commands[10].kind, Kind::WaitFor);
+    EXPECT_EQ(commands[10].text, "Adwick: Did receive ad");
+    EXPECT_EQ(commands[10].seconds, 2.5);
+    EXPECT_EQ(commands[11].seconds, HeadlessScript::defaultWaitForSeconds);
+    EXPECT_EQ(commands[12].kind, Kind::Quit);
 }
 
 TEST(HeadlessScriptTest, ErrorsNameTheLine)
@@ -54,6 +60,9 @@ TEST(HeadlessScriptTest, ErrorsNameTheLine)
         { "key Tab", "s.txt:1: key needs Return or BackSpace" },
         { "fly 1 2", "s.txt:1: unknown command \"fly\"" },
         { "nextad", "s.txt:1: nextad needs the sandbox ad's name or number, e.g. nextad 07-url-banner" },
+        { "waitfor ready", "s.txt:1: waitfor needs a \"log text\" and at most a number of seconds, e.g. waitfor \"Adwick: Did receive ad\" 10" },
+        { "waitfor \"ready\" 0", "s.txt:1: waitfor waits more than 0 and at most 600 seconds" },
+        { "waitfor \"ready\" 601", "s.txt:1: waitfor waits more than 0 and at most 600 seconds" },
     };
     for (const auto& [text, message] : cases) {
         auto script = HeadlessScript::parse(text, "s.txt");
