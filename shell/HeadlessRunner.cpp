@@ -15,6 +15,7 @@
 #include "platform/ui/controls/PanelButton.h"
 #include "shell/KeyboardInput.h"
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -160,6 +161,28 @@ struct ControlAnswer final : URLConnectionDelegate {
 
 }  // namespace
 
+ErrorOrVoid HeadlessRunner::settle(double seconds)
+{
+    // Quiet means no load for a moment: an answer is often parsed off the
+    // main thread before it starts the next loads (an ad's images).
+    constexpr auto quietPeriod = std::chrono::milliseconds(150);
+    std::optional<std::chrono::steady_clock::time_point> quietSince;
+    bool settled = RunLoop::main().runUntil([&] {
+        auto now = std::chrono::steady_clock::now();
+        if (URLConnection::loadingCount() > 0) {
+            quietSince.reset();
+            return false;
+        }
+        if (!quietSince)
+            quietSince = now;
+        return now - *quietSince >= quietPeriod;
+    }, seconds);
+    if (!settled)
+        return Error("HeadlessRunnerErrorDomain", -1, "settle: the network was still loading after " + std::to_string(int(seconds)) + " s");
+    RunLoop::main().runUntilIdle();
+    return {};
+}
+
 ErrorOrVoid HeadlessRunner::chooseNextSandboxAd(const std::string& name)
 {
     constexpr const char* domain = "HeadlessRunnerErrorDomain";
@@ -257,6 +280,9 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
     case Kind::NextAd:
         Log::write("headless: nextad " + command.text);
         return chooseNextSandboxAd(command.text);
+    case Kind::Settle:
+        Log::write("headless: settle");
+        return settle(command.seconds);
     case Kind::WaitFor:
         Log::write("headless: waitfor \"" + command.text + "\"");
         return waitForLogLine(command.text, command.seconds);

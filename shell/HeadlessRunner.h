@@ -38,6 +38,7 @@ private:
     platform::ErrorOrVoid screenshot(const std::string& name);
 
     platform::ErrorOrVoid waitForLogLine(const std::string& text, double seconds);
+    platform::ErrorOrVoid settle(double seconds);
 
     struct LogLines;
     std::string outputDirectory_;

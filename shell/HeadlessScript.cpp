@@ -141,6 +141,12 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
             command.kind = Command::Kind::WaitFor;
             command.text = unquoted((*parts)[1]);
             command.seconds = *seconds;
+        } else if (verb == "settle") {
+            auto seconds = arguments == 1 ? numberAt(1) : std::optional<double>(defaultWaitForSeconds);
+            if (arguments > 1 || !seconds || !(*seconds > 0 && *seconds <= maximumWaitForSeconds))
+                return fail("settle takes at most a number of seconds, more than 0 and at most " + std::to_string(int(maximumWaitForSeconds)));
+            command.kind = Command::Kind::Settle;
+            command.seconds = *seconds;
         } else if (verb == "quit" && arguments == 0) {
             command.kind = Command::Kind::Quit;
         } else {

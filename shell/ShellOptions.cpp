@@ -91,6 +91,7 @@ Headless mode:
     nextad ID           the sandbox serves its catalog ad ID next
                         (e.g. 07-url-banner, or just 07)
     waitfor "TEXT" [S]  wait up to S real seconds (10) for a log line with TEXT
+    settle [S]          wait up to S real seconds (10) until no load is in flight
     quit                stop here
 
 Services:

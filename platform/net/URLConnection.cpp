@@ -28,11 +28,27 @@ URLConnection::~URLConnection()
         NetworkThread::shared().cancel(transfer_);
 }
 
+namespace {
+
+size_t& loadingConnections()
+{
+    static size_t count = 0;
+    return count;
+}
+
+}  // namespace
+
+size_t URLConnection::loadingCount()
+{
+    return loadingConnections();
+}
+
 void URLConnection::start()
 {
     if (state_ != State::Idle)
         return;
     state_ = State::Loading;
+    ++loadingConnections();
     selfWhileLoading_ = shared_from_this();
     startHop();
 }
@@ -46,6 +62,8 @@ void URLConnection::cancel()
 
 void URLConnection::end(State state)
 {
+    if (state_ == State::Loading)
+        --loadingConnections();
     state_ = state;
     if (transfer_) {
         // A transfer that ended on its own is already out of the network

@@ -31,6 +31,9 @@ public:
     void cancel();
 
     State state() const { return state_; }
+    // How many connections are loading now (main thread): lets a script or a
+    // test wait until the network has answered everything asked of it.
+    static size_t loadingCount();
     const URLRequest& originalRequest() const { return originalRequest_; }
     const URLRequest& currentRequest() const { return currentRequest_; }
 

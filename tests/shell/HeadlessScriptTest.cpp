@@ -22,11 +22,12 @@ log "done"
 nextad 07-url-banner
 waitfor "Adwick: Did receive ad" 2.5
 waitfor "ready"
+settle 3
 quit
 )", "s.txt");
     ASSERT_FALSE(script.isError()) << script.error().description();
     const auto& commands = script->commands();
-    ASSERT_EQ(commands.size(), 13u);
+    ASSERT_EQ(commands.size(), 14u);
     EXPECT_EQ(commands[0].kind, Kind::TapPoint);
     EXPECT_EQ(commands[0].point.y, 20.5f);
     EXPECT_EQ(commands[1].kind, Kind::TapTitle);
@@ -46,7 +47,9 @@ quit
     EXPECT_EQ(commands[10].text, "Adwick: Did receive ad");
     EXPECT_EQ(commands[10].seconds, 2.5);
     EXPECT_EQ(commands[11].seconds, HeadlessScript::defaultWaitForSeconds);
-    EXPECT_EQ(commands[12].kind, Kind::Quit);
+    EXPECT_EQ(commands[12].kind, Kind::Settle);
+    EXPECT_EQ(commands[12].seconds, 3);
+    EXPECT_EQ(commands[13].kind, Kind::Quit);
 }
 
 TEST(HeadlessScriptTest, ErrorsNameTheLine)
@@ -63,6 +66,7 @@ TEST(HeadlessScriptTest, ErrorsNameTheLine)
         { "waitfor ready", "s.txt:1: waitfor needs a \"log text\" and at most a number of seconds, e.g. waitfor \"Adwick: Did receive ad\" 10" },
         { "waitfor \"ready\" 0", "s.txt:1: waitfor waits more than 0 and at most 600 seconds" },
         { "waitfor \"ready\" 601", "s.txt:1: waitfor waits more than 0 and at most 600 seconds" },
+        { "settle 0", "s.txt:1: settle takes at most a number of seconds, more than 0 and at most 600" },
     };
     for (const auto& [text, message] : cases) {
         auto script = HeadlessScript::parse(text, "s.txt");
