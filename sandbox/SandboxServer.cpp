@@ -7,11 +7,16 @@
 #include "platform/core/URL.h"
 #include "sandbox/JSONText.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +81,54 @@ const char transparentPixel[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\
                                 "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b";
 
 constexpr size_t hugeBodyLimit = size_t(1) << 30;
+
+int localPortOf(int socket, bool connected)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return -1;
+    if (connected) {
+        sockaddr_storage peer {};
+        socklen_t peerLength = sizeof peer;
+        if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            return -1;
+    }
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// Shuts down every connection this process accepted on `port`. The library
+// notices a stop only between requests and between chunks, so without this a
+// worker reading a half-sent request, waiting on an idle kept-alive
+// connection or writing to a client that no longer reads would hold stop()
+// for its whole time-out. Each descriptor is checked and shut down through a
+// duplicate of its own, so one closed and reused meanwhile is never touched.
+void shutDownConnectionsOn(int port)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int descriptor = -1;
+        auto name = entry.path().filename().string();
+        auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), descriptor);
+        if (failure != std::errc() || end != name.data() + name.size())
+            continue;
+        // Only sockets are duplicated: closing a duplicate of a regular file
+        // would drop the process's record locks on it.
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode))
+            continue;
+        int duplicate = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (duplicate < 0)
+            continue;
+        if (localPortOf(duplicate, true) == port)
+            ::shutdown(duplicate, SHUT_RDWR);
+        ::close(duplicate);
+    }
+}
 
 }  // namespace
 
@@ -186,9 +239,12 @@ void SandboxServer::stop()
 {
     requestStop();
     std::lock_guard lock(joinMutex_);
+    // The listener closes first, so no connection arrives after the sweep.
     server_->stop();
-    if (thread_.joinable())
+    if (thread_.joinable()) {
+        shutDownConnectionsOn(port_);
         thread_.join();
+    }
 }
 
 void SandboxServer::waitUntilStopped()
@@ -262,13 +318,15 @@ void SandboxServer::applyFault(const FaultSwitches::Fault& fault, httplib::Respo
     }
     if (fault.huge) {
         response.body.clear();
-        response.set_chunked_content_provider(contentType, [](size_t offset, httplib::DataSink& sink) {
+        // The provider owns its chunk: a worker may still be writing it
+        // while the process exits, after every static has been destroyed.
+        auto chunk = std::make_shared<const std::string>(64 * 1024, 'x');
+        response.set_chunked_content_provider(contentType, [chunk](size_t offset, httplib::DataSink& sink) {
             if (offset >= hugeBodyLimit) {
                 sink.done();
                 return true;
             }
-            static const std::string chunk(64 * 1024, 'x');
-            return sink.write(chunk.data(), chunk.size());
+            return sink.write(chunk->data(), chunk->size());
         });
     }
     if (fault.truncate) {

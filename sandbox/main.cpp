@@ -114,6 +114,9 @@ int main(int argc, char** argv)
         server->requestStop();
     });
     server->waitUntilStopped();
+    // Whatever stopped the server, the waiter must end before it is joined:
+    // a signal it takes for this is harmless if it has already returned.
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
     signalWaiter.join();
     server->stop();
     std::printf("tarnwick-sandbox stopped\n");

@@ -5,13 +5,32 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
+# The whole run stays well inside CI's 90 minutes. Every test has its own
+# time limit where it is declared (tests/CMakeLists.txt); --timeout is the
+# backstop for one that has none, and each ctest run as a whole is cut off
+# once the budget (TW_TEST_BUDGET_MINUTES, from the start of this script) is
+# spent.
+budget_end=$(( $(date +%s) + ${TW_TEST_BUDGET_MINUTES:-75} * 60 ))
+
 run_ctest() {
   local dir="$1"
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
-  else
-    ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+  local left=$(( budget_end - $(date +%s) ))
+  if [ "$left" -le 60 ]; then
+    echo "test.sh: no time left to run the tests in $dir" >&2
+    return 1
   fi
+  # timeout signals its whole process group, so tests still running go too.
+  local ctest=(timeout --kill-after=30 "$left" ctest --test-dir "$dir" --output-on-failure --timeout 120 -j"$(nproc)")
+  local status=0
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest[@]}" || status=$?
+  else
+    "${ctest[@]}" || status=$?
+  fi
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "test.sh: the tests in $dir ran out of the time budget" >&2
+  fi
+  return "$status"
 }
 
 status=0

@@ -26,6 +26,10 @@ public:
     virtual const Format& format() const = 0;
     // Starts pulling from the render callback.
     virtual void start() = 0;
+    // Stops pulling: once it returns, the render callback is not running
+    // and is not called again by the thread that drives the output. Safe to
+    // call more than once.
+    virtual void stop() {}
     // For outputs that follow the shared clock: the absolute output frame
     // that corresponds to the clock's present. A device answers nullopt: what
     // starts now starts in its next period.

@@ -80,16 +80,23 @@ SDLAudioOutput::SDLAudioOutput(uint32_t device, Format format, RenderCallback re
 {
 }
 
-SDLAudioOutput::~SDLAudioOutput()
+SDLAudioOutput::~SDLAudioOutput() { stop(); }
+
+void SDLAudioOutput::start()
 {
-    if (device_) {
-        // Waits for a running callback to return.
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (device_)
+        SDL_PauseAudioDevice(device_, 0);
 }
 
-void SDLAudioOutput::start() { SDL_PauseAudioDevice(device_, 0); }
+void SDLAudioOutput::stop()
+{
+    if (!device_)
+        return;
+    // Waits for a running callback to return.
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_ = 0;
+}
 
 void SDLAudioOutput::audioCallback(void* userData, uint8_t* stream, int length)
 {

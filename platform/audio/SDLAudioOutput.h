@@ -20,6 +20,8 @@ public:
 
     const Format& format() const override { return format_; }
     void start() override;
+    // Closes the device, which joins SDL's audio thread.
+    void stop() override;
     std::string description() const override { return description_; }
 
 private:

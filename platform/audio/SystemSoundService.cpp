@@ -18,7 +18,7 @@ struct SharedService {
     std::mutex mutex;
     std::optional<SystemSoundService::Configuration> configuration;
     SystemSoundService* service = nullptr;
-    bool flushesAtExit = false;
+    bool shutsDownAtExit = false;
 };
 
 SharedService& sharedService()
@@ -29,22 +29,23 @@ SharedService& sharedService()
     return *shared;
 }
 
-void flushSharedAtExit()
+void shutDownSharedAtExit()
 {
     SharedService& shared = sharedService();
     std::lock_guard lock(shared.mutex);
     if (shared.service)
-        shared.service->flush();
+        shared.service->shutDown();
 }
 
 // Called with the shared mutex held.
 void adopt(SharedService& shared, std::unique_ptr<SystemSoundService> service)
 {
     shared.service = service.release();
-    // A file must hold everything played up to the end, even if nobody flushed it.
-    if (shared.service->configuration().mode == SystemSoundService::Mode::Disk && !shared.flushesAtExit) {
-        shared.flushesAtExit = true;
-        std::atexit(flushSharedAtExit);
+    // A file must hold everything played up to the end, even if nobody
+    // flushed it, and no audio thread may outlive the process's statics.
+    if (!shared.shutsDownAtExit) {
+        shared.shutsDownAtExit = true;
+        std::atexit(shutDownSharedAtExit);
     }
 }
 
@@ -242,6 +243,14 @@ void SystemSoundService::flush()
 {
     std::lock_guard lock(mutex_);
     output_->flush();
+    mixer_->collectFinished();
+}
+
+void SystemSoundService::shutDown()
+{
+    std::lock_guard lock(mutex_);
+    output_->flush();
+    output_->stop();
     mixer_->collectFinished();
 }
 

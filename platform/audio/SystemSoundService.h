@@ -49,8 +49,8 @@ public:
     SystemSoundService& operator=(const SystemSoundService&) = delete;
 
     // Created on first use, from the configuration given to configureShared()
-    // or else from the environment, and never freed. A disk-mode service
-    // flushes its file when the process exits.
+    // or else from the environment, and never freed. It is shut down when the
+    // process exits: a disk-mode service's file then holds everything played.
     static SystemSoundService& shared();
     // Only before the first use of shared(); fails afterwards.
     static ErrorOrVoid configureShared(Configuration);
@@ -67,6 +67,10 @@ public:
 
     // Writes everything up to the present to a disk output; a no-op for devices.
     void flush();
+    // Flushes, then stops the output and the thread that drives it. Calls
+    // made afterwards still answer, but nothing more is heard. The shared
+    // service is shut down by an exit handler.
+    void shutDown();
 
     bool hasSound(SystemSoundID) const;
     size_t soundCount() const;

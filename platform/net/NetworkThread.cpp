@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace platform {
@@ -109,8 +110,14 @@ URLError::Code errorCodeFor(CURLcode code, long osErrno)
 
 NetworkThread& NetworkThread::shared()
 {
-    // Leaked on purpose: the thread outlives main.
-    static NetworkThread* thread = new NetworkThread;
+    // Leaked on purpose, so that a late caller finds a stopped thread rather
+    // than freed memory. The thread itself is joined before the process
+    // ends: nothing it reads may be destroyed under it.
+    static NetworkThread* thread = [] {
+        auto* created = new NetworkThread;
+        std::atexit([] { NetworkThread::shared().stop(); });
+        return created;
+    }();
     return *thread;
 }
 
@@ -121,13 +128,30 @@ NetworkThread::NetworkThread()
     // By default libcurl keeps four idle connections per transfer in flight,
     // so a dip between two bursts would close connections the next burst needs.
     curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAXCONNECTS, 64L);
-    std::thread([this] { run(); }).detach();
+    thread_ = std::thread([this] { run(); });
+}
+
+void NetworkThread::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    std::lock_guard lock(joinMutex_);
+    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
+        return;
+    stopping_.store(true);
+    // The multi handle outlives the thread, so the wake-up is always safe.
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    thread_.join();
 }
 
 void NetworkThread::start(std::shared_ptr<Transfer> transfer)
 {
     {
         std::lock_guard lock(mutex_);
+        if (stopped_)
+            return;
         toStart_.push_back(std::move(transfer));
         hasRequests_.store(true, std::memory_order_release);
     }
@@ -431,10 +455,24 @@ int NetworkThread::pollTimeoutMilliseconds() const
     return static_cast<int>(wait * 1000.0) + 1;
 }
 
+void NetworkThread::abandonTransfers()
+{
+    {
+        std::lock_guard lock(mutex_);
+        toStart_.clear();
+        toCancel_.clear();
+    }
+    // Removing a transfer closes its connection, so a peer still sending
+    // learns at once that nobody reads.
+    while (!active_.empty())
+        removeFromMulti(*active_.back());
+    outgoing_.clear();
+}
+
 void NetworkThread::run()
 {
     auto* multi = static_cast<CURLM*>(multi_);
-    for (;;) {
+    while (!stopping_.load()) {
         takeRequests();
         int running = 0;
         curl_multi_perform(multi, &running);
@@ -469,6 +507,7 @@ void NetworkThread::run()
         sleeping_.store(false);
         wakeUpSent_.store(false);
     }
+    abandonTransfers();
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -61,15 +62,20 @@ public:
         std::unique_ptr<State> state;
     };
 
+    // Started on first use and never freed; stopped at exit.
     static NetworkThread& shared();
 
     void start(std::shared_ptr<Transfer> transfer);
     // Stops the transfer; the caller must ignore any batch already posted.
     void cancel(std::shared_ptr<Transfer> transfer);
+    // Ends every transfer and joins the thread; what starts afterwards is
+    // dropped unanswered. The shared thread is stopped by an exit handler.
+    void stop();
 
 private:
     NetworkThread();
     void run();
+    void abandonTransfers();
     void takeRequests();
     void addToMulti(const std::shared_ptr<Transfer>&);
     void removeFromMulti(Transfer&);
@@ -85,6 +91,10 @@ private:
     std::vector<std::shared_ptr<Transfer>> toStart_;
     std::vector<std::shared_ptr<Transfer>> toCancel_;
     std::atomic<bool> hasRequests_ = false;
+    std::thread thread_;
+    std::mutex joinMutex_;
+    std::atomic<bool> stopping_ = false;
+    bool stopped_ = false;  // guarded by mutex_
     // The network thread's own; never touched from elsewhere.
     void* multi_ = nullptr;
     std::vector<std::shared_ptr<Transfer>> active_;

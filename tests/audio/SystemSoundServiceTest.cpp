@@ -4,6 +4,8 @@
 #include "platform/core/RunLoop.h"
 #include "tests/audio/AudioTestSupport.h"
 
+#include "ThreadCount.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -258,4 +260,23 @@ TEST(SystemSoundServiceDummyTest, TheDummyDriverPullsAudioInRealTime)
     ASSERT_FALSE(id.isError());
     ASSERT_FALSE((*service)->play(id.value()).isError());
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return (*service)->mixer().voicesStarted() == 1; }, 10.0));
+}
+
+TEST(SystemSoundServiceDummyTest, ShutDownJoinsTheAudioThreadAndLaterCallsStillAnswer)
+{
+    size_t before = testing_support::threadCount();
+    SystemSoundService::Configuration configuration;
+    configuration.mode = SystemSoundService::Mode::Dummy;
+    auto service = SystemSoundService::create(configuration);
+    ASSERT_FALSE(service.isError()) << service.error().description();
+    auto id = (*service)->createSound(resource("huh.wav"));
+    ASSERT_FALSE(id.isError());
+    ASSERT_FALSE((*service)->play(id.value()).isError());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return (*service)->mixer().voicesStarted() == 1; }, 10.0));
+    EXPECT_GT(testing_support::threadCount(), before);
+
+    (*service)->shutDown();
+    EXPECT_EQ(testing_support::threadCount(), before);
+    EXPECT_FALSE((*service)->play(id.value()).isError());
+    (*service)->shutDown();
 }

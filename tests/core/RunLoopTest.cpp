@@ -5,10 +5,12 @@
 #include "platform/core/Timer.h"
 
 #include "ManualClockScope.h"
+#include "ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 using namespace platform;
@@ -108,6 +110,29 @@ TEST_F(RunLoopTest, BackgroundResultArrivesOnTheMainLoop)
     ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }, 10.0));
     EXPECT_EQ(*result, 42);
     EXPECT_EQ(deliveredOn, mainThread);
+}
+
+TEST_F(RunLoopTest, WaitingForBackgroundTasksJoinsTheirThreads)
+{
+    BackgroundTask::waitForAll();
+    size_t before = testing_support::threadCount();
+    std::latch gate(1);
+    std::atomic<int> finished {0};
+    std::atomic<int> delivered {0};
+    for (int i = 0; i < 3; ++i)
+        BackgroundTask::run(
+            [&] {
+                gate.wait();
+                return ++finished;
+            },
+            [&](int) { ++delivered; });
+    EXPECT_EQ(testing_support::threadCount(), before + 3);
+    gate.count_down();
+    BackgroundTask::waitForAll();
+    EXPECT_EQ(finished, 3);
+    EXPECT_EQ(testing_support::threadCount(), before);
+    loop.runUntilIdle();
+    EXPECT_EQ(delivered, 3);
 }
 
 TEST_F(RunLoopTest, RunForAdvancesTheManualClockExactly)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the network and sandbox tests: a sandbox server on loopback for
-// the whole test program, and a delegate that writes down what it is told.
+// each test suite, and a delegate that writes down what it is told.
 
 #include "platform/core/Error.h"
 #include "platform/core/RunLoop.h"
@@ -16,21 +16,6 @@
 #include <vector>
 
 namespace nettest {
-
-inline sandbox::SandboxServer& sharedSandbox()
-{
-    static sandbox::SandboxServer* server = [] {
-        std::string error;
-        auto started = sandbox::SandboxServer::start({}, &error);
-        if (!started) {
-            ADD_FAILURE() << "sandbox did not start: " << error;
-            std::abort();
-        }
-        platform::SandboxMode::setProxyAddress(started->address());
-        return started.release();
-    }();
-    return *server;
-}
 
 class RecordingDelegate : public platform::URLConnectionDelegate {
 public:
@@ -80,16 +65,39 @@ public:
     bool ended() const { return endings > 0; }
 };
 
-// Each test starts with the shared sandbox in sandbox mode and no faults.
+// Each suite runs its own sandbox server and stops it in its teardown, so no
+// server thread outlives the tests; each test starts in sandbox mode with no
+// faults.
 class SandboxTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        suiteServer() = sandbox::SandboxServer::start({}, &error);
+        if (!suiteServer()) {
+            ADD_FAILURE() << "sandbox did not start: " << error;
+            std::abort();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        platform::SandboxMode::setProxyAddress(std::nullopt);
+        suiteServer().reset();
+    }
     void SetUp() override
     {
         server().faults().clearAll();
         platform::SandboxMode::setProxyAddress(server().address());
     }
     void TearDown() override { server().faults().clearAll(); }
-    static sandbox::SandboxServer& server() { return sharedSandbox(); }
+    static sandbox::SandboxServer& server() { return *suiteServer(); }
+
+private:
+    static std::unique_ptr<sandbox::SandboxServer>& suiteServer()
+    {
+        static std::unique_ptr<sandbox::SandboxServer> server;
+        return server;
+    }
 };
 
 struct Loaded {

@@ -3,11 +3,67 @@
 #include "json/JSONDeserializer.h"
 #include "platform/net/URLError.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 using namespace nettest;
 using platform::URLRequest;
 using platform::Value;
 
 namespace {
+
+// A plain TCP client, so a test can leave a connection in any state.
+class RawClient {
+public:
+    explicit RawClient(int port)
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // A receive that would wait for good fails the test instead.
+        timeval limit {10, 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(socket_); }
+    bool connected() const { return connected_; }
+    void send(std::string_view bytes) { [[maybe_unused]] auto sent = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Reads until `text` has arrived; false when the connection ends first.
+    bool receiveUntil(std::string_view text)
+    {
+        char buffer[4096];
+        while (received_.find(text) == std::string::npos) {
+            auto count = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                return false;
+            received_.append(buffer, size_t(count));
+        }
+        return true;
+    }
+    // Reads what is left; true when the server ended the connection, false
+    // when it was still open after the receive time limit.
+    bool endsAfterDraining()
+    {
+        char buffer[65536];
+        for (;;) {
+            auto count = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (count == 0 || (count < 0 && errno == ECONNRESET))
+                return true;
+            if (count < 0)
+                return false;
+        }
+    }
+
+private:
+    int socket_ = -1;
+    bool connected_ = false;
+    std::string received_;
+};
 
 class SandboxServerTest : public SandboxTest {
 protected:
@@ -188,6 +244,39 @@ TEST_F(SandboxServerTest, NextAdIsChosenByNameOrGivenVerbatimAndServedOnce)
     post(control, given);
     EXPECT_EQ(load(control).delegate->body, "next ad: (given answer)\n");
     EXPECT_EQ(load("http://ads.adwick.test/ad_source.php?s=pub").delegate->body, given);
+}
+
+TEST(SandboxServerStopTest, StopEndsEveryOpenConnectionAndJoinsItsWorkers)
+{
+    std::string error;
+    auto server = sandbox::SandboxServer::start({}, &error);
+    ASSERT_TRUE(server) << error;
+    server->faults().set("/endless", sandbox::FaultSwitches::Fault::fromQuery("huge=1"));
+
+    RawClient idle(server->port());
+    idle.send("GET http://www.demo.test/page1.html HTTP/1.1\r\nHost: www.demo.test\r\n\r\n");
+    ASSERT_TRUE(idle.receiveUntil("</html>"));
+    // A client that stopped reading an endless body: the server's writes block.
+    RawClient streaming(server->port());
+    streaming.send("GET http://www.demo.test/endless HTTP/1.1\r\nHost: www.demo.test\r\n\r\n");
+    ASSERT_TRUE(streaming.receiveUntil("xxxx"));
+    RawClient halfSent(server->port());
+    halfSent.send("GET http://www.demo.test/ HTTP/1.1\r\nHo");
+    server->faults().set("/late", sandbox::FaultSwitches::Fault::fromQuery("delay=30"));
+    RawClient delayed(server->port());
+    delayed.send("GET http://www.demo.test/late HTTP/1.1\r\nHost: www.demo.test\r\n\r\n");
+    // Stopping must also end the wait of a delayed answer.
+    auto delayedArrived = [&] { return !server->requestLog().entriesMatching([](const auto& entry) { return entry.path == "/late"; }).empty(); };
+    ASSERT_TRUE(platform::RunLoop::main().runUntil(delayedArrived, 10));
+
+    server->stop();
+    EXPECT_TRUE(idle.endsAfterDraining());
+    EXPECT_TRUE(streaming.endsAfterDraining());
+    EXPECT_TRUE(halfSent.endsAfterDraining());
+    EXPECT_TRUE(delayed.endsAfterDraining());
+    // A second stop, as the destructor makes, finds nothing left to do.
+    server->stop();
+    server.reset();
 }
 
 }  // namespace
