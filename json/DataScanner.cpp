@@ -36,19 +36,23 @@ void DataScanner::setData(const platform::Value& data)
         assignBuffer({}, {});
         return;
     }
-    if (!retained_.isNull() && holds(data.asBytes()))
+    // Short values live inline, so another value of the same length can sit
+    // at the same address: compare the values, not their bytes' address.
+    if (!retained_.isNull() && retained_.isIdenticalTo(data) && holds(retained_.asBytes()))
         return;
     retained_ = data;
     // Inline strings live inside the value: view the retained copy.
-    setData(retained_.asBytes());
+    loadBuffer(retained_.asBytes());
 }
 
 void DataScanner::setData(std::span<const uint8_t> data)
 {
     if (start_ && holds(data))
         return;
-    assignBuffer(data, data);
+    loadBuffer(data);
 }
+
+void DataScanner::loadBuffer(std::span<const uint8_t> data) { assignBuffer(data, data); }
 
 void DataScanner::assignBuffer(std::span<const uint8_t> source, std::span<const uint8_t> bytes)
 {

@@ -208,16 +208,35 @@ void Value::releaseNode() noexcept
     destroyNode(n);
 }
 
-void Value::destroyNode(Node* n) noexcept
+void Value::destroyNode(Node* root) noexcept
+{
+    // Nodes found dead deeper than the recursion allows wait here, so that a
+    // value nested a million deep is freed without exhausting the stack. The
+    // list stays empty, and unallocated, for ordinary values.
+    std::vector<Node*> deferred;
+    destroyNodeTree(root, 0, deferred);
+    while (!deferred.empty()) {
+        Node* n = deferred.back();
+        deferred.pop_back();
+        destroyNodeTree(n, 0, deferred);
+    }
+}
+
+void Value::destroyNodeTree(Node* n, unsigned depth, std::vector<Node*>& deferred) noexcept
 {
     // Children are released here rather than through ~Value, so that a
     // large tree is torn down in one tight recursion.
-    auto releaseChild = [](Value& child) {
+    constexpr unsigned kMaximumDepth = 256;
+    auto releaseChild = [&](Value& child) {
         if (!child.isHeap())
             return;
         Node* c = child.node();
-        if (c->refs.load(std::memory_order_acquire) == 1 || c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            destroyNode(c);
+        if (c->refs.load(std::memory_order_acquire) != 1 && c->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        if (depth < kMaximumDepth)
+            destroyNodeTree(c, depth + 1, deferred);
+        else
+            deferred.push_back(c);
     };
     if (n->kind == Kind::Array) {
         Value* list = n->values();
@@ -597,6 +616,13 @@ void appendQuoted(std::string& out, std::string_view s)
 
 void Value::describe(std::string& out, int depth) const
 {
+    // Deep values are cut short: a description is for reading, and must not
+    // exhaust the stack on a value built nested without limit.
+    constexpr int kMaximumDepth = 32;
+    if (depth >= kMaximumDepth && size() > 0) {
+        out += isArray() ? "[…]" : "{…}";
+        return;
+    }
     std::string indent(static_cast<size_t>(depth) * 2 + 2, ' ');
     std::string closing(static_cast<size_t>(depth) * 2, ' ');
     switch (kind_) {
