@@ -1,6 +1,7 @@
 #include "json/DataScanner.h"
 
 #include "json/DataEncoding.h"
+#include "platform/core/NumberText.h"
 
 #include <charconv>
 #if defined(__SSE2__)
@@ -147,11 +148,8 @@ double DataScanner::doubleFromLeadingPart(const uint8_t* first, const uint8_t* l
     double value = 0;
     auto begin = reinterpret_cast<const char*>(first);
     auto result = std::from_chars(begin, reinterpret_cast<const char*>(last), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Overflow gives infinity and underflow zero, as the C library reads them.
-        std::string text(begin, result.ptr);
-        return std::strtod(text.c_str(), nullptr);
-    }
+    if (result.ec == std::errc::result_out_of_range)
+        return platform::NumberText::outOfRange(std::string_view(begin, static_cast<size_t>(result.ptr - begin)));
     return result.ec == std::errc() ? value : 0.0;
 }
 

@@ -1,5 +1,6 @@
 #include "sandbox/RequestLog.h"
 
+#include "platform/core/NumberText.h"
 #include "sandbox/JSONText.h"
 
 
@@ -7,9 +8,7 @@ namespace sandbox {
 
 std::string RequestLog::Entry::jsonLine() const
 {
-    char timeText[32];
-    std::snprintf(timeText, sizeof timeText, "%.3f", time);
-    return std::string("{\"time\":") + timeText + ",\"host\":" + JSONText::quoted(host) + ",\"method\":"
+    return std::string("{\"time\":") + platform::NumberText::fixed(time, 3) + ",\"host\":" + JSONText::quoted(host) + ",\"method\":"
         + JSONText::quoted(method) + ",\"path\":" + JSONText::quoted(path) + ",\"query\":" + JSONText::quoted(query)
         + ",\"body\":" + JSONText::quoted(body) + "}";
 }

@@ -87,7 +87,7 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
     bool headless = options.mode == ShellOptions::Mode::Headless;
     if (options.mode == ShellOptions::Mode::Automatic)
         headless = !hasDisplay();
-    if (!headless && !gtk_init_check(&argc, &argv)) {
+    if (!headless && !DesktopWindow::initializeToolkit(&argc, &argv)) {
         if (options.mode == ShellOptions::Mode::Window)
             return fail(program + ": cannot open a window: no usable display");
         headless = true;

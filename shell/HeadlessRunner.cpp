@@ -3,6 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
@@ -28,9 +29,7 @@ constexpr double dragStepInterval = 1.0 / 60;
 
 std::string describe(Point point)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%.0f, %.0f)", point.x, point.y);
-    return text;
+    return "(" + NumberText::fixed(point.x, 0) + ", " + NumberText::fixed(point.y, 0) + ")";
 }
 
 // Push buttons and the buttons of alerts and sheets answer to their titles.

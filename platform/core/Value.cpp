@@ -1,5 +1,6 @@
 #include "platform/core/Value.h"
 
+#include "platform/core/NumberText.h"
 #include "platform/core/QuotedString.h"
 
 #include <atomic>
@@ -635,12 +636,9 @@ void Value::describe(std::string& out, int depth) const
     case Kind::Integer:
         out += std::to_string(asInteger());
         break;
-    case Kind::Double: {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.17g", asDouble());
-        out += buf;
+    case Kind::Double:
+        out += NumberText::shortest(asDouble());
         break;
-    }
     case Kind::String:
         appendQuoted(out, asString());
         break;
