@@ -216,6 +216,7 @@ ErrorOrVoid SystemSoundService::play(SystemSoundID id)
         return systemSoundError(kSystemSoundUnknownSoundError, "No sound with id " + std::to_string(id));
     auto frame = output_->frameForNow();
     uint64_t start = frame.value_or(Mixer::kAsSoonAsPossible);
+    soundingUntilFrame_ = std::max(soundingUntilFrame_, frame.value_or(mixer_->framesRendered()) + it->second->frameCount());
     if (mixer_->enqueue(it->second, start))
         return {};
     // A file output is behind only because nobody flushed it: catching up
@@ -243,6 +244,12 @@ void SystemSoundService::flush()
     std::lock_guard lock(mutex_);
     output_->flush();
     mixer_->collectFinished();
+}
+
+bool SystemSoundService::isPlaying() const
+{
+    std::lock_guard lock(mutex_);
+    return output_->frameForNow().value_or(mixer_->framesRendered()) < soundingUntilFrame_;
 }
 
 bool SystemSoundService::hasSound(SystemSoundID id) const
