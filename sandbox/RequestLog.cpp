@@ -3,6 +3,8 @@
 #include "platform/core/NumberText.h"
 #include "sandbox/JSONText.h"
 
+#include <cerrno>
+#include <cstring>
 
 namespace sandbox {
 
@@ -15,8 +17,11 @@ std::string RequestLog::Entry::jsonLine() const
 
 RequestLog::RequestLog(std::string filePath)
 {
-    if (!filePath.empty())
+    if (!filePath.empty()) {
         file_ = std::fopen(filePath.c_str(), "a");
+        if (!file_)
+            fileError_ = "cannot write the request log " + filePath + ": " + std::strerror(errno);
+    }
 }
 
 RequestLog::~RequestLog()
