@@ -1,6 +1,7 @@
 #include "json/DataScanner.h"
 
 #include "json/DataEncoding.h"
+#include "platform/core/NumberText.h"
 
 #include <charconv>
 #if defined(__SSE2__)
@@ -36,19 +37,23 @@ void DataScanner::setData(const platform::Value& data)
         assignBuffer({}, {});
         return;
     }
-    if (!retained_.isNull() && holds(data.asBytes()))
+    // Short values live inline, so another value of the same length can sit
+    // at the same address: compare the values, not their bytes' address.
+    if (!retained_.isNull() && retained_.isIdenticalTo(data) && holds(retained_.asBytes()))
         return;
     retained_ = data;
     // Inline strings live inside the value: view the retained copy.
-    setData(retained_.asBytes());
+    loadBuffer(retained_.asBytes());
 }
 
 void DataScanner::setData(std::span<const uint8_t> data)
 {
     if (start_ && holds(data))
         return;
-    assignBuffer(data, data);
+    loadBuffer(data);
 }
+
+void DataScanner::loadBuffer(std::span<const uint8_t> data) { assignBuffer(data, data); }
 
 void DataScanner::assignBuffer(std::span<const uint8_t> source, std::span<const uint8_t> bytes)
 {
@@ -143,11 +148,8 @@ double DataScanner::doubleFromLeadingPart(const uint8_t* first, const uint8_t* l
     double value = 0;
     auto begin = reinterpret_cast<const char*>(first);
     auto result = std::from_chars(begin, reinterpret_cast<const char*>(last), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Overflow gives infinity and underflow zero, as the C library reads them.
-        std::string text(begin, result.ptr);
-        return std::strtod(text.c_str(), nullptr);
-    }
+    if (result.ec == std::errc::result_out_of_range)
+        return platform::NumberText::outOfRange(std::string_view(begin, static_cast<size_t>(result.ptr - begin)));
     return result.ec == std::errc() ? value : 0.0;
 }
 

@@ -27,9 +27,10 @@ public:
     // The bytes being scanned (after any conversion a subclass applies).
     std::span<const uint8_t> data() const { return {start_, length_}; }
     // Assigning a buffer resets the position to 0, unless it is the buffer
-    // already held. A null value clears the scanner.
+    // already held: the very same value, or the same borrowed bytes. A null
+    // value clears the scanner.
     void setData(const platform::Value& data);
-    virtual void setData(std::span<const uint8_t> data);
+    void setData(std::span<const uint8_t> data);
 
     size_t scanLocation() const { return static_cast<size_t>(current_ - start_); }
     // Only for locations obtained from scanLocation().
@@ -68,6 +69,8 @@ public:
     static bool isWhitespace(uint8_t byte) { return byte <= ' ' && ((1ull << byte) & kWhitespaceMask); }
 
 protected:
+    // Takes a new buffer; a subclass may convert it first.
+    virtual void loadBuffer(std::span<const uint8_t> data);
     // Points the cursor at bytes that stay alive as long as the scanner holds
     // them; source is what the caller passed, for the identity check.
     void assignBuffer(std::span<const uint8_t> source, std::span<const uint8_t> bytes);

@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cstring>
+#include <iterator>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -88,10 +90,8 @@ JSONScanner::JSONScanner(std::span<const uint8_t> data)
 
 JSONScanner::~JSONScanner() = default;
 
-void JSONScanner::setData(std::span<const uint8_t> data)
+void JSONScanner::loadBuffer(std::span<const uint8_t> data)
 {
-    if (start_ && holds(data))
-        return;
     DataEncoding::Kind encoding = DataEncoding::detect(data);
     if (encoding == DataEncoding::Kind::UTF8) {
         converted_.clear();
@@ -328,6 +328,7 @@ bool JSONScanner::pushDictionary()
         values_.resize(base);
         return failContainer(start, failure);
     };
+    bool anyAbsent = false;
     for (;;) {
         skipWhitespaceInline();
         if (current_ < end_ && *current_ == '}')
@@ -342,8 +343,12 @@ bool JSONScanner::pushDictionary()
         bool present;
         if (!pushElement(present))
             return fail(Failure::DictionaryValue);
-        if (!present)
-            dropKey(base);
+        if (!present) {
+            // Marked now and resolved once the object is complete, so that
+            // many absent values cost no more than many pairs.
+            values_.push_back(absentMarker());
+            anyAbsent = true;
+        }
         skipWhitespaceInline();
         if (current_ < end_ && *current_ == ',') {
             ++current_;
@@ -357,6 +362,8 @@ bool JSONScanner::pushDictionary()
         return fail(Failure::DictionaryComma);
     }
     ++current_;
+    if (anyAbsent)
+        removeAbsentPairs(base);
     Value dictionary = Value::dictionaryByMovingPairs(values_.data() + base, (values_.size() - base) / 2);
     values_.resize(base);
     values_.push_back(std::move(dictionary));
@@ -364,17 +371,55 @@ bool JSONScanner::pushDictionary()
     return true;
 }
 
-void JSONScanner::dropKey(size_t base)
+Value JSONScanner::absentMarker()
 {
-    // An absent value removes the key, as storing nothing would.
-    std::string_view name = values_.back().asString();
-    for (size_t i = base; i + 1 < values_.size(); i += 2) {
-        if (values_[i].asString() == name) {
-            values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(i), values_.begin() + static_cast<std::ptrdiff_t>(i + 2));
-            break;
+    // The reader never makes a bytes value, so one cannot be mistaken for a
+    // value that was read.
+    return Value::bytes(std::string_view());
+}
+
+void JSONScanner::removeAbsentPairs(size_t base)
+{
+    // Replays the pairs as stores into a dictionary: a present value replaces
+    // an earlier one in place, an absent value removes the key whatever came
+    // before, and a later store of that key starts a new entry at the end.
+    const size_t pairCount = (values_.size() - base) / 2;
+    auto keyAt = [&](size_t pair) { return values_[base + 2 * pair].asString(); };
+    std::unordered_map<std::string_view, size_t> entryOfKey;
+    entryOfKey.reserve(pairCount);
+    struct Entry {
+        size_t keyPair;
+        size_t valuePair;
+        bool removed;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(pairCount);
+    for (size_t pair = 0; pair < pairCount; ++pair) {
+        bool absent = values_[base + 2 * pair + 1].isBytes();
+        auto found = entryOfKey.find(keyAt(pair));
+        if (absent) {
+            if (found != entryOfKey.end()) {
+                entries[found->second].removed = true;
+                entryOfKey.erase(found);
+            }
+        } else if (found != entryOfKey.end()) {
+            entries[found->second].valuePair = pair;
+        } else {
+            entryOfKey.emplace(keyAt(pair), entries.size());
+            entries.push_back({pair, pair, false});
         }
     }
-    values_.pop_back();
+    entryOfKey.clear();
+    std::vector<Value> kept;
+    kept.reserve(2 * entries.size());
+    for (const Entry& entry : entries) {
+        if (entry.removed)
+            continue;
+        kept.push_back(std::move(values_[base + 2 * entry.keyPair]));
+        kept.push_back(std::move(values_[base + 2 * entry.valuePair + 1]));
+    }
+    values_.resize(base);
+    std::move(kept.begin(), kept.end(), std::back_inserter(values_));
 }
 
 bool JSONScanner::pushArray()

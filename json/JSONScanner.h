@@ -54,7 +54,6 @@ public:
     // bytes) is converted to UTF-8 first; text that does not decode scans as
     // an empty buffer.
     using DataScanner::setData;
-    void setData(std::span<const uint8_t> data) override;
 
     // Any value. A position holding no recognisable value (a stray byte, a
     // misspelt literal) is not a failure: out is set to std::nullopt and
@@ -65,6 +64,9 @@ public:
     bool scanJSONStringConstant(platform::Value* out, platform::Error* error = nullptr);
     bool scanJSONNumberConstant(platform::Value* out, platform::Error* error = nullptr);
     bool scanNotQuoteCharactersIntoString(std::string* out);
+
+protected:
+    void loadBuffer(std::span<const uint8_t> data) override;
 
 private:
     enum class Failure : uint8_t {
@@ -87,7 +89,8 @@ private:
     bool pushString();
     bool pushNumber();
     bool pushPlainNumber();
-    void dropKey(size_t base);
+    static platform::Value absentMarker();
+    void removeAbsentPairs(size_t base);
     template<typename Scan>
     bool runScan(Scan scan);
     platform::Value takeResult();

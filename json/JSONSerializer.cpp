@@ -1,6 +1,7 @@
 #include "json/JSONSerializer.h"
 
 #include "json/DataEncoding.h"
+#include "json/JSONScanner.h"
 #include "json/JSONSerializationException.h"
 
 #include <array>
@@ -176,23 +177,33 @@ void writeNumber(Output& out, const Value& number)
     out.commit(static_cast<size_t>(result.ptr - d));
 }
 
-void writeValue(Output& out, const Value& value);
+void writeValue(Output& out, const Value& value, int depth);
 
-void writeArray(Output& out, const Value& array)
+// Text the reader would refuse is not written: containers nest no deeper
+// than it reads, which also bounds the recursion here.
+void enterContainer(const Value& container, int& depth)
 {
+    if (++depth > JSONScanner::maximumNestingDepth)
+        throw JSONSerializationException::couldNotSerialize(container.description());
+}
+
+void writeArray(Output& out, const Value& array, int depth)
+{
+    enterContainer(array, depth);
     out.append('[');
     bool first = true;
     for (const Value& element : array.elements()) {
         if (!first)
             out.append(',');
         first = false;
-        writeValue(out, element);
+        writeValue(out, element, depth);
     }
     out.append(']');
 }
 
-void writeDictionary(Output& out, const Value& dictionary)
+void writeDictionary(Output& out, const Value& dictionary, int depth)
 {
+    enterContainer(dictionary, depth);
     out.append('{');
     bool first = true;
     for (const auto& entry : dictionary.entries()) {
@@ -202,12 +213,13 @@ void writeDictionary(Output& out, const Value& dictionary)
         if (!writeString(out, entry.key.asString()))
             throw JSONSerializationException::couldNotSerialize(entry.key.description());
         out.append(':');
-        writeValue(out, entry.value);
+        writeValue(out, entry.value, depth);
     }
     out.append('}');
 }
 
-void writeValue(Output& out, const Value& value)
+// depth: the containers around value.
+void writeValue(Output& out, const Value& value, int depth)
 {
     switch (value.kind()) {
     case Value::Kind::Null:
@@ -228,10 +240,10 @@ void writeValue(Output& out, const Value& value)
             throw JSONSerializationException::couldNotSerialize(value.description());
         return;
     case Value::Kind::Array:
-        writeArray(out, value);
+        writeArray(out, value, depth);
         return;
     case Value::Kind::Dictionary:
-        writeDictionary(out, value);
+        writeDictionary(out, value, depth);
         return;
     case Value::Kind::Bytes: {
         // Bytes are written as the text they hold, which must be UTF-8.
@@ -261,12 +273,12 @@ std::string writeWith(Write write)
 void JSONSerializer::appendObject(std::string& out, const Value& object) const
 {
     Output output(out);
-    writeValue(output, object);
+    writeValue(output, object, 0);
 }
 
 std::string JSONSerializer::serializeObject(const Value& object) const
 {
-    return writeWith([&](Output& out) { writeValue(out, object); });
+    return writeWith([&](Output& out) { writeValue(out, object, 0); });
 }
 
 std::string JSONSerializer::serializeNull(const Value&) const { return "null"; }
@@ -292,12 +304,12 @@ std::string JSONSerializer::serializeArray(const Value& array) const
 {
     if (!array.isArray())
         throw JSONSerializationException::couldNotSerialize(array.description());
-    return writeWith([&](Output& out) { writeArray(out, array); });
+    return writeWith([&](Output& out) { writeArray(out, array, 0); });
 }
 
 std::string JSONSerializer::serializeDictionary(const Value& dictionary) const
 {
     if (!dictionary.isDictionary())
         throw JSONSerializationException::couldNotSerialize(dictionary.description());
-    return writeWith([&](Output& out) { writeDictionary(out, dictionary); });
+    return writeWith([&](Output& out) { writeDictionary(out, dictionary, 0); });
 }

@@ -18,7 +18,13 @@ public:
         bool garbage = false;       // a body of random bytes
         bool huge = false;          // a body that goes on (up to 1 GiB) while the client reads
 
-        // From a query such as "delay=2&status=500&truncate=1".
+        // From a query such as "delay=2&status=500&truncate=1"; "path" is
+        // skipped. Refuses (nullopt, with the reason in *error) a delay that
+        // is not a number of seconds from 0 to 600, a status that is not an
+        // HTTP status from 100 to 599, an on/off switch that is not 0, 1,
+        // true or false, and any other key.
+        static std::optional<Fault> parse(std::string_view query, std::string* error = nullptr);
+        // The same for queries known to be good (tests); a bad one gives no fault.
         static Fault fromQuery(std::string_view query);
         std::string description() const;
     };

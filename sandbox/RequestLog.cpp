@@ -1,23 +1,27 @@
 #include "sandbox/RequestLog.h"
 
+#include "platform/core/NumberText.h"
 #include "sandbox/JSONText.h"
 
+#include <cerrno>
+#include <cstring>
 
 namespace sandbox {
 
 std::string RequestLog::Entry::jsonLine() const
 {
-    char timeText[32];
-    std::snprintf(timeText, sizeof timeText, "%.3f", time);
-    return std::string("{\"time\":") + timeText + ",\"host\":" + JSONText::quoted(host) + ",\"method\":"
+    return std::string("{\"time\":") + platform::NumberText::fixed(time, 3) + ",\"host\":" + JSONText::quoted(host) + ",\"method\":"
         + JSONText::quoted(method) + ",\"path\":" + JSONText::quoted(path) + ",\"query\":" + JSONText::quoted(query)
         + ",\"body\":" + JSONText::quoted(body) + "}";
 }
 
 RequestLog::RequestLog(std::string filePath)
 {
-    if (!filePath.empty())
+    if (!filePath.empty()) {
         file_ = std::fopen(filePath.c_str(), "a");
+        if (!file_)
+            fileError_ = "cannot write the request log " + filePath + ": " + std::strerror(errno);
+    }
 }
 
 RequestLog::~RequestLog()

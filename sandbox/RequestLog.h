@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     explicit RequestLog(std::string filePath = {});
     ~RequestLog();
 
+    // Why the file given could not be opened for appending, if it could not.
+    const std::optional<std::string>& fileError() const { return fileError_; }
+
     void record(Entry entry);
     std::vector<Entry> entries() const;
     std::vector<Entry> entriesMatching(const std::function<bool(const Entry&)>& predicate) const;
@@ -36,6 +40,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     FILE* file_ = nullptr;
+    std::optional<std::string> fileError_;
 };
 
 }  // namespace sandbox

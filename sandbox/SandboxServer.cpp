@@ -143,6 +143,11 @@ std::unique_ptr<SandboxServer> SandboxServer::start(Options options, std::string
     if (!catalog)
         return nullptr;
     std::unique_ptr<SandboxServer> server(new SandboxServer(std::move(options), std::move(catalog)));
+    if (auto logError = server->log_.fileError()) {
+        if (error)
+            *error = *logError;
+        return nullptr;
+    }
     auto& http = *server->server_;
     if (server->options_.port == 0) {
         server->port_ = http.bind_to_any_port(server->options_.host);
@@ -208,6 +213,18 @@ SandboxServer::SandboxServer(Options options, std::unique_ptr<AdCatalog> catalog
         handle(request, response);
         return httplib::Server::HandlerResponse::Handled;
     });
+    // Answers the library makes itself (a request it cannot read, a method
+    // HTTP does not define) and bare error statuses get a one-line reason.
+    httplib::Server::HandlerWithResponse explainError = [](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty() || response.content_provider_)
+            return httplib::Server::HandlerResponse::Unhandled;
+        std::string reason = response.status == 400
+            ? "the sandbox could not read this request (a malformed request line or header, or a method HTTP does not define)"
+            : "sandbox: the answer is status " + std::to_string(response.status);
+        response.set_content(reason + "\n", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    http.set_error_handler(std::move(explainError));
     http.Get(".*", handler);
     http.Post(".*", handler);
     http.Put(".*", handler);
@@ -281,6 +298,14 @@ void SandboxServer::handle(const httplib::Request& request, httplib::Response& r
     if (question != std::string_view::npos)
         entry.query = std::string(target.substr(question + 1));
     entry.body = request.body;
+
+    // An HTTPS request through the proxy: there is no TLS here to tunnel to.
+    if (request.method == "CONNECT") {
+        log_.record(entry);
+        response.status = 501;
+        response.set_content("sandbox serves plain HTTP for .test hosts\n", "text/plain; charset=utf-8");
+        return;
+    }
 
     bool isControl = entry.path.starts_with("/_sandbox/");
     if (!isControl)
@@ -427,7 +452,14 @@ bool SandboxServer::handleControl(const RequestLog::Entry& request, httplib::Res
     if (request.path == "/_sandbox/faults") {
         auto path = queryValue(request.query, "path");
         if (request.method == "POST" && path) {
-            faults_.set(*path, FaultSwitches::Fault::fromQuery(request.query));
+            std::string reason;
+            auto fault = FaultSwitches::Fault::parse(request.query, &reason);
+            if (!fault) {
+                response.status = 400;
+                response.set_content(reason + "\n", "text/plain; charset=utf-8");
+                return true;
+            }
+            faults_.set(*path, *fault);
         } else if (request.method == "DELETE") {
             if (path)
                 faults_.clear(*path);

@@ -1,11 +1,13 @@
 #include "shell/ApplicationMain.h"
 
+#include "platform/audio/DiskAudioOutput.h"
 #include "platform/audio/SystemSoundService.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/RunLoop.h"
 #include "platform/location/LocationSimulation.h"
 #include "platform/ui/Screen.h"
@@ -15,8 +17,11 @@
 #include "shell/InterfaceRegistry.h"
 #include "shell/ShellOptions.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtk/gtk.h>
 
@@ -53,6 +58,41 @@ ErrorOrVoid configureAudio(const ShellOptions& options, bool headless, const std
     return SystemSoundService::configureShared(configuration.value());
 }
 
+// The log must be writable before anything is logged: a log silently lost
+// would be worse than none.
+ErrorOrVoid checkLogFile(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (!file)
+        return Error(std::string(FileManager::errorDomain), -errno, "cannot write the log " + path + ": " + std::strerror(errno));
+    std::fclose(file);
+    return {};
+}
+
+bool isEarlierRunOutput(const std::string& name)
+{
+    // NNN-NAME.png, as the runner names screenshots.
+    bool numbered = name.size() > 8 && std::isdigit(static_cast<unsigned char>(name[0])) && std::isdigit(static_cast<unsigned char>(name[1]))
+        && std::isdigit(static_cast<unsigned char>(name[2])) && name[3] == '-' && name.ends_with(".png");
+    return numbered || name == "headless.log" || name == "audio.wav";
+}
+
+// A reused output folder starts fresh: an earlier run's screenshots, log and
+// recording would otherwise mix with this run's.
+size_t removeEarlierRunOutput(const std::string& directory)
+{
+    size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(error) && isEarlierRunOutput(name) && std::filesystem::remove(entry.path(), error))
+            ++removed;
+    }
+    return removed;
+}
+
+std::string plural(int count, const std::string& noun) { return std::to_string(count) + " " + noun + (count == 1 ? "" : "s"); }
+
 }  // namespace
 
 int ApplicationMain(int argc, char** argv, const std::optional<std::string>& principalClassName,
@@ -76,7 +116,7 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
     ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
     Log::setProcessName(program);
     if (options.bundlePath)
-        Bundle::setMainBundlePath(*options.bundlePath);
+        Bundle::setMainBundlePath(*options.bundlePath);  // made absolute there
     if (options.location) {
         auto simulation = LocationSimulation::parse(*options.location);
         if (simulation.isError())
@@ -87,7 +127,7 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
     bool headless = options.mode == ShellOptions::Mode::Headless;
     if (options.mode == ShellOptions::Mode::Automatic)
         headless = !hasDisplay();
-    if (!headless && !gtk_init_check(&argc, &argv)) {
+    if (!headless && !DesktopWindow::initializeToolkit(&argc, &argv)) {
         if (options.mode == ShellOptions::Mode::Window)
             return fail(program + ": cannot open a window: no usable display");
         headless = true;
@@ -95,9 +135,15 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
 
     std::string output = std::filesystem::absolute(options.outputDirectory).lexically_normal().string();
     std::string audioPath = FileManager::appendingPathComponent(output, "audio.wav");
+    if (options.logPath) {
+        if (auto writable = checkLogFile(*options.logPath); writable.isError())
+            return fail(program + ": --log: " + writable.error().localizedDescription());
+    }
     if (headless) {
         if (auto created = FileManager::createDirectory(output, true); created.isError())
             return fail(program + ": " + output + ": " + created.error().localizedDescription());
+        if (size_t removed = removeEarlierRunOutput(output))
+            std::printf("Removed %zu file(s) of an earlier run from %s\n", removed, output.c_str());
         if (!options.logPath)
             options.logPath = FileManager::appendingPathComponent(output, "headless.log");
     }
@@ -108,8 +154,10 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
 
     std::optional<HeadlessScript> script;
     if (headless) {
+        // Virtual time starts now, so the log's dates are today's plus the
+        // time the script let pass.
         if (options.virtualTime)
-            Clock::setShared(std::make_shared<ManualClock>());
+            Clock::setShared(std::make_shared<ManualClock>(Clock::shared().now()));
         if (options.scriptPath) {
             auto loaded = HeadlessScript::load(*options.scriptPath);
             if (loaded.isError())
@@ -130,13 +178,15 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
         return fail(program + ": " + session.error().localizedDescription());
 
     int status = 0;
+    int screenshots = 0;
     if (headless) {
         HeadlessRunner runner(output);
+        runner.setSoundService(&SystemSoundService::shared());
         if (auto ran = runner.run(*script); ran.isError()) {
             std::fprintf(stderr, "%s: %s\n", program.c_str(), ran.error().localizedDescription().c_str());
             status = 1;
         }
-        std::printf("Headless run: %d screenshot(s) and the log (headless.log) in %s\n", runner.screenshotCount(), output.c_str());
+        screenshots = runner.screenshotCount();
     } else {
         std::string title = Bundle::main().stringForInfoKey("CFBundleDisplayName").value_or(program);
         DesktopWindow window(title, options.scale);
@@ -147,8 +197,21 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
     RunLoop::main().runUntilIdle();
     auto& sound = SystemSoundService::shared();
     sound.flush();
-    if (sound.configuration().mode == SystemSoundService::Mode::Disk)
-        std::printf("Audio played: %s\n", sound.configuration().diskPath.c_str());
+    // The summary names only what was written.
+    if (headless)
+        std::printf("Headless run: %s in %s\n", plural(screenshots, "screenshot").c_str(), output.c_str());
+    if (headless && options.logPath) {
+        auto attributes = FileManager::attributesOfItem(*options.logPath);
+        if (attributes && attributes->size > 0)
+            std::printf("Log: %s\n", options.logPath->c_str());
+    }
+    if (auto* disk = dynamic_cast<const DiskAudioOutput*>(&sound.output())) {
+        if (disk->framesInFile() > 0)
+            std::printf("Audio played: %s (%s s)\n", disk->path().c_str(),
+                        NumberText::fixed(double(disk->framesInFile()) / disk->format().sampleRate, 1).c_str());
+        else
+            std::printf("Audio: no sound played (%s holds none)\n", disk->path().c_str());
+    }
     return status;
 }
 

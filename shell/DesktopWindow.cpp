@@ -8,12 +8,21 @@
 #include "platform/ui/Window.h"
 #include "shell/KeyboardInput.h"
 
+#include <clocale>
 #include <csignal>
 #include <glib-unix.h>
 
 namespace shell {
 
 using namespace platform;
+
+bool DesktopWindow::initializeToolkit(int* argc, char*** argv)
+{
+    if (!gtk_init_check(argc, argv))
+        return false;
+    std::setlocale(LC_NUMERIC, "C");
+    return true;
+}
 
 DesktopWindow::DesktopWindow(const std::string& title, float scale) : scale_(scale)
 {

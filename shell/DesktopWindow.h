@@ -16,7 +16,11 @@ namespace shell {
 // main loop; closing the window ends run().
 class DesktopWindow {
 public:
-    // Call only after gtk_init_check succeeded.
+    // Opens the display. GTK adopts the user's locale; numbers written or
+    // read for machines (files, queries, JSON) keep the C locale's form.
+    static bool initializeToolkit(int* argc, char*** argv);
+
+    // Call only after initializeToolkit succeeded.
     DesktopWindow(const std::string& title, float scale);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;

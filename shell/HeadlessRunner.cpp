@@ -1,8 +1,10 @@
 #include "shell/HeadlessRunner.h"
 
+#include "platform/audio/SystemSoundService.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/URL.h"
 #include "platform/gfx/Image.h"
@@ -16,6 +18,7 @@
 #include "shell/KeyboardInput.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -31,12 +34,55 @@ namespace {
 constexpr double tapHold = 0.05;
 constexpr int dragSteps = 8;
 constexpr double dragStepInterval = 1.0 / 60;
+// How much clock time passes between writes of the recording during waits.
+constexpr double waitSlice = 0.25;
+// Clips are at most 30 seconds long: a drain never needs longer.
+constexpr double longestDrain = 31;
+
+// The signal that asked the run to stop, or 0. Set by the handler, read
+// between slices of clock time.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void askToStop(int signal) { stopSignal = signal; }
+
+// While a run goes on, SIGINT and SIGTERM end it cleanly instead of killing
+// the process with its recording half written; the previous handlers come
+// back afterwards.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = askToStop;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &previousInterrupt_);
+        ::sigaction(SIGTERM, &action, &previousTerminate_);
+    }
+    ~StopSignals()
+    {
+        ::sigaction(SIGINT, &previousInterrupt_, nullptr);
+        ::sigaction(SIGTERM, &previousTerminate_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction previousInterrupt_ {};
+    struct sigaction previousTerminate_ {};
+};
+
+ErrorOrVoid stopRequested()
+{
+    if (!stopSignal)
+        return {};
+    const char* name = stopSignal == SIGINT ? "SIGINT" : stopSignal == SIGTERM ? "SIGTERM" : "a signal";
+    return Error(HeadlessRunner::errorDomain, HeadlessRunner::Stopped, std::string("stopped by ") + name);
+}
 
 std::string describe(Point point)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%.0f, %.0f)", point.x, point.y);
-    return text;
+    return "(" + NumberText::fixed(point.x, 0) + ", " + NumberText::fixed(point.y, 0) + ")";
 }
 
 // Push buttons and the buttons of alerts and sheets answer to their titles.
@@ -218,14 +264,54 @@ ErrorOrVoid HeadlessRunner::run(const HeadlessScript& script)
     if (auto created = FileManager::createDirectory(outputDirectory_, true); created.isError())
         return created.error();
     Log::setObserver([lines = logLines_](std::string_view line) { lines->add(line); });
+    StopSignals stopSignals;
     RunLoop::main().runUntilIdle();
     for (const auto& command : script.commands()) {
         if (command.kind == HeadlessScript::Command::Kind::Quit) {
             Log::write("headless: quit");
             break;
         }
-        if (auto done = perform(command); done.isError())
-            return Error(done.error().domain(), done.error().code(), "script line " + std::to_string(command.line) + ": " + done.error().localizedDescription());
+        auto done = perform(command);
+        if (done.isError() && done.error().code() == Stopped && done.error().domain() == errorDomain)
+            return done;
+        if (done.isError())
+            return Error(done.error().domain(), done.error().code(),
+                         script.name() + ":" + std::to_string(command.line) + ": " + done.error().localizedDescription());
+        if (auto stopped = stopRequested(); stopped.isError())
+            return stopped;
+    }
+    return drainSound();
+}
+
+ErrorOrVoid HeadlessRunner::wait(double seconds)
+{
+    auto& loop = RunLoop::main();
+    const double end = Clock::shared().now() + seconds;
+    for (;;) {
+        double left = end - Clock::shared().now();
+        if (left <= 0)
+            break;
+        loop.runFor(std::min(left, waitSlice));
+        if (sound_)
+            sound_->flush();
+        if (auto stopped = stopRequested(); stopped.isError())
+            return stopped;
+    }
+    return {};
+}
+
+ErrorOrVoid HeadlessRunner::drainSound()
+{
+    if (!sound_)
+        return {};
+    // A tap just before the end still sounds in full.
+    const double end = Clock::shared().now() + longestDrain;
+    sound_->flush();
+    while (sound_->isPlaying() && Clock::shared().now() < end) {
+        RunLoop::main().runFor(dragStepInterval);
+        sound_->flush();
+        if (auto stopped = stopRequested(); stopped.isError())
+            return stopped;
     }
     return {};
 }
@@ -242,7 +328,7 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
     case Kind::TapTitle: {
         auto point = locateButton(command.text);
         if (!point)
-            return Error("HeadlessRunnerErrorDomain", -1, "no visible button titled \"" + command.text + "\"");
+            return Error(errorDomain, NoSuchButton, "no visible button titled \"" + command.text + "\"");
         Log::write("headless: tap \"" + command.text + "\" at " + describe(*point));
         tap(*point);
         return {};
@@ -261,8 +347,7 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
         return {};
     }
     case Kind::Wait:
-        loop.runFor(command.seconds);
-        return {};
+        return wait(command.seconds);
     case Kind::Type:
         Log::write("headless: type \"" + command.text + "\"");
         if (!KeyboardInput::insertText(command.text))
@@ -303,10 +388,11 @@ ErrorOrVoid HeadlessRunner::screenshot(const std::string& name)
     if (png.isError())
         return png.error();
     char number[16];
-    std::snprintf(number, sizeof number, "%03d", ++screenshotCount_);
+    std::snprintf(number, sizeof number, "%03d", screenshotCount_ + 1);
     std::string path = FileManager::appendingPathComponent(outputDirectory_, std::string(number) + "-" + name + ".png");
     if (auto written = FileManager::writeAtomically(path, std::span<const uint8_t>(png.value())); written.isError())
         return written.error();
+    ++screenshotCount_;
     Log::write("headless: screenshot " + path);
     return {};
 }

@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+class SystemSoundService;
+}
+
 namespace shell {
 
 // Plays a script against the running application with no display: touches
@@ -20,10 +24,18 @@ public:
     explicit HeadlessRunner(std::string outputDirectory);
     ~HeadlessRunner();
 
+    // The sound output to keep written while the run goes on (every quarter
+    // second of clock time, so a recording on disk is whole up to a moment
+    // ago whenever the run is stopped) and to let finish at the end.
+    void setSoundService(platform::SystemSoundService* service) { sound_ = service; }
+
     // Stops at the first command that cannot be carried out (a tap on a title
-    // no visible button has, an unwritable screenshot).
+    // no visible button has, an unwritable screenshot), or when the process
+    // is asked to stop (SIGINT, SIGTERM). At the end, by quit or the last
+    // command, whatever is still playing is let finish.
     platform::ErrorOrVoid run(const HeadlessScript&);
 
+    // Screenshots actually written.
     int screenshotCount() const { return screenshotCount_; }
 
     // The centre, in screen points, of the frontmost visible button with this title.
@@ -33,15 +45,23 @@ public:
     // Tells the sandbox ad network which catalog ad it serves next.
     static platform::ErrorOrVoid chooseNextSandboxAd(const std::string& name);
 
+    static constexpr const char* errorDomain = "HeadlessRunnerErrorDomain";
+    enum ErrorCode { NoSuchButton = -1, Stopped = -2 };
+
 private:
     platform::ErrorOrVoid perform(const HeadlessScript::Command&);
     platform::ErrorOrVoid screenshot(const std::string& name);
+    // Lets clock time pass in slices, keeping the recording written; fails
+    // when a stop was asked for.
+    platform::ErrorOrVoid wait(double seconds);
+    platform::ErrorOrVoid drainSound();
 
     platform::ErrorOrVoid waitForLogLine(const std::string& text, double seconds);
     platform::ErrorOrVoid settle(double seconds);
 
     struct LogLines;
     std::string outputDirectory_;
+    platform::SystemSoundService* sound_ = nullptr;
     int screenshotCount_ = 0;
     // The system log lines written while the script runs, for waitfor.
     std::shared_ptr<LogLines> logLines_;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 
 namespace shell {
 
@@ -48,11 +49,12 @@ std::optional<std::vector<std::string>> words(std::string_view line)
     return result;
 }
 
-std::optional<double> number(const std::string& word)
+// A non-negative decimal number below the limit.
+std::optional<double> number(const std::string& word, double limit = 1e6)
 {
     double value = 0;
     auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size() || !(value >= 0 && value < 1e6))
+    if (error != std::errc() || end != word.data() + word.size() || !(value >= 0 && value < limit))
         return std::nullopt;
     return value;
 }
@@ -65,6 +67,9 @@ std::string unquoted(const std::string& word) { return isQuoted(word) ? word.sub
 platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, const std::string& name)
 {
     HeadlessScript script;
+    script.name_ = name;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     int lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -105,9 +110,11 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
             command.point = { static_cast<float>(*values[0]), static_cast<float>(*values[1]) };
             command.to = { static_cast<float>(*values[2]), static_cast<float>(*values[3]) };
         } else if (verb == "wait") {
-            auto seconds = arguments == 1 ? numberAt(1) : std::nullopt;
+            auto seconds = arguments == 1 ? number((*parts)[1], std::numeric_limits<double>::infinity()) : std::nullopt;
             if (!seconds)
                 return fail("wait needs a number of seconds");
+            if (*seconds > maximumWait)
+                return fail("wait takes at most " + std::to_string(int(maximumWait)) + " seconds");
             command.kind = Command::Kind::Wait;
             command.seconds = *seconds;
         } else if (verb == "type" || verb == "log") {
@@ -125,7 +132,9 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
                 return fail("screenshot takes at most a name");
             command.kind = Command::Kind::Screenshot;
             command.text = arguments ? unquoted((*parts)[1]) : "screen";
-            if (command.text.find_first_of("/\\") != std::string::npos || command.text.empty())
+            if (command.text.empty())
+                return fail("a screenshot name cannot be empty");
+            if (command.text.find_first_of("/\\") != std::string::npos || command.text.find('\0') != std::string::npos)
                 return fail("a screenshot name cannot hold a path");
         } else if (verb == "nextad") {
             if (arguments != 1 || unquoted((*parts)[1]).empty())
@@ -147,7 +156,9 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
                 return fail("settle takes at most a number of seconds, more than 0 and at most " + std::to_string(int(maximumWaitForSeconds)));
             command.kind = Command::Kind::Settle;
             command.seconds = *seconds;
-        } else if (verb == "quit" && arguments == 0) {
+        } else if (verb == "quit") {
+            if (arguments)
+                return fail("quit takes no arguments");
             command.kind = Command::Kind::Quit;
         } else {
             return fail("unknown command \"" + verb + "\"");
@@ -160,8 +171,10 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
 platform::ErrorOr<HeadlessScript> HeadlessScript::load(const std::string& path)
 {
     auto text = platform::FileManager::readFile(path, 1024 * 1024);
-    if (text.isError())
-        return Error("HeadlessScriptErrorDomain", -2, path + ": " + text.error().localizedDescription());
+    if (text.isError()) {
+        // The file manager's message names the path already.
+        return Error("HeadlessScriptErrorDomain", -2, "script " + text.error().localizedDescription());
+    }
     return parse(text.value(), std::filesystem::path(path).filename().string());
 }
 

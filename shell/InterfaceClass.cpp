@@ -36,6 +36,18 @@ const InterfaceClass::Outlet* InterfaceClass::outlet(const std::string& name, Ob
     return find<Outlet>(object, [&](const InterfaceClass& cls) { return entryIn(cls.outlets_, name); });
 }
 
+std::vector<std::string> InterfaceClass::requiredOutlets() const
+{
+    std::vector<std::string> names;
+    for (const InterfaceClass* cls = this; cls; cls = cls->superclass_) {
+        for (const auto& [name, outlet] : cls->outlets_) {
+            if (outlet.required)
+                names.push_back(name);
+        }
+    }
+    return names;
+}
+
 const InterfaceClass::Action* InterfaceClass::action(const std::string& name, Object& object) const
 {
     return find<Action>(object, [&](const InterfaceClass& cls) { return entryIn(cls.actions_, name); });

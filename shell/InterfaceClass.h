@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 #include <typeindex>
 
 namespace shell {
@@ -33,6 +34,8 @@ public:
         std::type_index type;
         std::string typeName;
         OutletSetter set;
+        // The code relies on it being connected: a file without it is refused.
+        bool required = false;
     };
 
     InterfaceClass(std::string name, std::type_index type, std::function<Object()> make)
@@ -47,6 +50,8 @@ public:
     // the class that declared the entry.
     const PropertySetter* property(const std::string& name, Object& object) const;
     const Outlet* outlet(const std::string& name, Object& object) const;
+    // The names of the required outlets, this class's and its superclasses'.
+    std::vector<std::string> requiredOutlets() const;
     const Action* action(const std::string& name, Object& object) const;
     const ActionConnector* actionConnector(Object& object) const;
     const SubviewAdder* subviewAdder(Object& object) const;

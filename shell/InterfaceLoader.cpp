@@ -178,6 +178,11 @@ private:
                 outlet->set(owner, cast);
             }
         }
+        for (const std::string& name : made.cls->requiredOutlets()) {
+            const Value* outlets = description.find("outlets");
+            if (!outlets || !outlets->contains(name))
+                return failIn(made, InterfaceLoader::MissingOutlet, "the outlet \"" + name + "\" is not connected");
+        }
 
         if (const Value* subviews = description.find("subviews")) {
             if (!subviews->isArray())
@@ -257,6 +262,8 @@ ErrorOr<LoadedInterface> InterfaceLoader::loadFile(const std::string& path) cons
     auto contents = platform::FileManager::readFile(path);
     if (contents.isError())
         return Error(errorDomain, Unreadable, fileName + ": cannot be read: " + contents.error().localizedDescription());
+    if (contents.value().find_first_not_of(" \t\r\n") == std::string::npos)
+        return Error(errorDomain, Empty, fileName + ": the file is empty");
     Error parseError;
     auto document = JSONDeserializer::deserializer().deserializeAsDictionary(std::string_view(contents.value()), &parseError);
     if (!document)

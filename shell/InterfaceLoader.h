@@ -60,6 +60,8 @@ public:
         UnknownObject = -8,
         WrongType = -9,
         DuplicateID = -10,
+        MissingOutlet = -11,
+        Empty = -12,
     };
 
     explicit InterfaceLoader(const InterfaceRegistry& registry) : registry_(registry) {}

@@ -57,12 +57,19 @@ public:
     }
 
     template<typename V>
-    ClassBuilder& outlet(const std::string& name, std::function<void(T&, std::shared_ptr<V>)> set)
+    ClassBuilder& outlet(const std::string& name, std::function<void(T&, std::shared_ptr<V>)> set, bool required = false)
     {
         class_.addOutlet(name, InterfaceClass::Outlet { typeid(V), typeName<V>(), [set = std::move(set)](const InterfaceClass::Object& owner, const InterfaceClass::Object& value) {
             set(*static_cast<T*>(owner.get()), std::static_pointer_cast<V>(value));
-        } });
+        }, required });
         return *this;
+    }
+    // An outlet the class's code cannot do without: the loader refuses a file
+    // that leaves it unconnected.
+    template<typename V>
+    ClassBuilder& requiredOutlet(const std::string& name, std::function<void(T&, std::shared_ptr<V>)> set)
+    {
+        return outlet<V>(name, std::move(set), true);
     }
 
     ClassBuilder& action(const std::string& name, std::function<void(T&)> perform)

@@ -74,16 +74,23 @@ Display:
 
 Headless mode:
   --script FILE       the script to play (default: a short demo)
-  --output DIR        where numbered screenshots, the log and the audio go
-                      (default: tarnwick-headless)
-  --virtual-time      waits advance a simulated clock instantly instead of
-                      passing in real time
+  --output DIR        where numbered screenshots (NNN-NAME.png), the log
+                      (headless.log) and the audio (audio.wav) go (default:
+                      tarnwick-headless); those files of an earlier run in
+                      DIR are removed first
+  --virtual-time      waits advance a simulated clock, starting now, instantly
+                      instead of passing in real time
+
+  The audio file is written as the run goes, valid at every moment; the run
+  lets what is playing finish at the end, and keeps at most 10 s of silence
+  after the last sound. SIGINT or SIGTERM stop the run, keeping what was
+  written. At the end the run lists the files it wrote.
 
   A script has one command per line; '#' starts a comment:
     tap X Y             touch and release at a point (screen points)
     tap "Title"         touch the visible button with that title
     drag X1 Y1 X2 Y2    press, move in steps, release
-    wait SECONDS        let time pass with the application running
+    wait SECONDS        let time pass with the application running (at most 3600)
     type "text"         type on the keyboard, to the first responder
     key NAME            press Return or BackSpace
     screenshot [NAME]   write NNN-NAME.png (screen at 2x)
@@ -100,7 +107,8 @@ Services:
   --location WHERE    simulated location: off, denied, LAT,LON[,ACCURACY]
                       or fixes separated by ';'
   --bundle DIR        the application's resources folder
-  --log FILE          also append the system log to FILE
+  --log FILE          also append the system log to FILE (headless default:
+                      DIR/headless.log); an unwritable FILE is an error
   -h, --help          show this help
 
 Environment: TARNWICK_SANDBOX=host:port sends the ad network's traffic to a

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppContainer.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/NumberText.h"
 #include "platform/location/LocationManager.h"
 
 #include <cmath>
@@ -75,9 +76,7 @@ AdwickLocationManager& AdwickLocationManager::sharedManager()
 
 std::string AdwickLocationManager::stringForLocation(const Location& location)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%f,%f", location.coordinate().latitude, location.coordinate().longitude);
-    return text;
+    return NumberText::fixed(location.coordinate().latitude, 6) + "," + NumberText::fixed(location.coordinate().longitude, 6);
 }
 
 bool AdwickLocationManager::locationServicesEnabled() const

@@ -4,6 +4,7 @@
 #include "platform/core/ASCII.h"
 #include "platform/core/Device.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/UnicodeWhitespace.h"
 #include "platform/core/URL.h"
 #include "platform/net/URLConnection.h"
 
@@ -16,16 +17,6 @@ using namespace platform;
 namespace {
 
 constexpr const char* kVersionTag = "20090609";
-
-std::string_view trimmed(std::string_view text)
-{
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 }  // namespace
 
@@ -71,7 +62,7 @@ void AdwickURLDownload::loadContentsOfURLAtString(std::string_view url, std::opt
 
 void AdwickURLDownload::start(std::string_view url, std::optional<std::string> postBody)
 {
-    targetURL_ = std::string(trimmed(url));
+    targetURL_ = std::string(UnicodeWhitespace::trimmed(url));
     URLRequest request(URL::parse(targetURL_), URLRequest::CachePolicy::UseProtocolCachePolicy, timeoutInterval);
     request.setValueForHTTPHeaderField(userAgent(), "USER-AGENT");
     if (const auto& identifier = Device::current().uniqueIdentifier; !identifier.empty())
@@ -85,7 +76,7 @@ void AdwickURLDownload::start(std::string_view url, std::optional<std::string> p
 
     // Only web addresses are loaded: anything else cannot make a connection.
     const auto& parsed = request.url();
-    if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https") || parsed->host().empty()) {
+    if (!parsed || !parsed->isHTTP() || parsed->host().empty()) {
         fail(ConnectionCreationFailed);
         return;
     }

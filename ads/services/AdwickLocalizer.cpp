@@ -139,12 +139,22 @@ void AdwickLocalizer::loadStrings()
     if (strings_)
         return;
     strings_ = Value::dictionary({});
-    auto text = FileManager::readFile(stringsPathForLanguage(preferredLanguage()), 4 * 1024 * 1024);
-    if (text.isError() || text.value().empty())
-        return;
-    auto table = PropertyList::parse(text.value());
-    if (!table.isError() && table.value().isDictionary())
-        strings_ = table.value();
+    // Whatever the download accepts is read back whole.
+    const std::string path = stringsPathForLanguage(preferredLanguage());
+    auto text = FileManager::readFile(path, AdwickURLDownload::maximumBodySize);
+    if (!text.isError() && text.value().empty())
+        return;  // the server has no table for this language
+    if (!text.isError()) {
+        auto table = PropertyList::parse(text.value());
+        if (!table.isError() && table.value().isDictionary()) {
+            strings_ = table.value();
+            return;
+        }
+    }
+    // A table that cannot be used is not a lasting answer like an empty
+    // file: remove it, so that a later ad request fetches it again.
+    if (FileManager::fileExists(path))
+        (void)FileManager::removeItem(path);
 }
 
 std::string AdwickLocalizer::localizedStringForKey(std::string_view key)

@@ -10,8 +10,8 @@
 void registerTarnwickSBInterfaceClasses(shell::InterfaceRegistry& registry)
 {
     registry.add<TarnwickSBAppDelegate, platform::ApplicationDelegate>("TarnwickSBAppDelegate")
-        .outlet<platform::Window>("window", [](TarnwickSBAppDelegate& d, std::shared_ptr<platform::Window> w) { d.setWindow(std::move(w)); })
-        .outlet<TarnwickSBViewController>("viewController", [](TarnwickSBAppDelegate& d, std::shared_ptr<TarnwickSBViewController> c) {
+        .requiredOutlet<platform::Window>("window", [](TarnwickSBAppDelegate& d, std::shared_ptr<platform::Window> w) { d.setWindow(std::move(w)); })
+        .requiredOutlet<TarnwickSBViewController>("viewController", [](TarnwickSBAppDelegate& d, std::shared_ptr<TarnwickSBViewController> c) {
             d.setViewController(std::move(c));
         });
 

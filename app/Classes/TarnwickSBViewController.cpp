@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioServices.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/Log.h"
 #include "platform/ui/controls/AlertView.h"
 
 using namespace platform;
@@ -14,7 +15,7 @@ std::optional<URL> copyResourceURL(const char* name, const char* type)
     auto path = Bundle::main().pathForResource(name, type);
     if (!path)
         return std::nullopt;
-    return URL::parse("file://" + URL::percentEscape(*path, URL::allowedInURL()));
+    return URL::fileURLWithPath(*path);
 }
 
 }  // namespace
@@ -38,8 +39,14 @@ void TarnwickSBViewController::viewDidLoad()
         if (this->*slot.sound)
             (void)AudioServicesDisposeSystemSoundID(this->*slot.sound);
         this->*slot.url = copyResourceURL(slot.resourceName, slot.resourceType);
-        // A clip that cannot be registered leaves its id at 0; its button then plays nothing.
-        (void)AudioServicesCreateSystemSoundID(this->*slot.url, &(this->*slot.sound));
+        // A clip that cannot be registered leaves its id at 0; its button
+        // then plays nothing, so the log says why, once.
+        OSStatus status = AudioServicesCreateSystemSoundID(this->*slot.url, &(this->*slot.sound));
+        std::string clip = std::string(slot.resourceName) + "." + slot.resourceType;
+        if (!(this->*slot.url))
+            Log::write("TarnwickSB: sound " + clip + " is not in " + Bundle::main().bundlePath() + "; its button is silent");
+        else if (status != kSystemSoundNoError)
+            Log::write("TarnwickSB: sound " + clip + " cannot be loaded (status " + std::to_string(status) + "); its button is silent");
     }
 }
 

@@ -65,6 +65,33 @@ void ParseOurs(benchmark::State& state, const char* name)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// A hostile shape: many pairs, then an absent value for each key, beside the
+// same pairs followed by plain ones. Removing keys must cost no more than
+// storing them.
+std::string pairsDocument(int pairs, bool absent)
+{
+    std::string text = "{";
+    for (int i = 0; i < pairs; ++i)
+        text += "\"k" + std::to_string(i) + "\":1,";
+    for (int i = 0; i < pairs; ++i)
+        text += "\"k" + std::to_string(i) + (absent ? "\":," : "\":2,");
+    text += "\"end\":0}";
+    return text;
+}
+
+void ParseManyPairs(benchmark::State& state, bool absent)
+{
+    const std::string text = pairsDocument(100000, absent);
+    const auto deserializer = JSONDeserializer::deserializer();
+    for (auto _ : state) {
+        auto value = deserializer.deserializeAsDictionary(bytes(text));
+        if (!value)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void ParseRapidJSON(benchmark::State& state, const char* name)
 {
     const std::string& text = document(name);
@@ -180,6 +207,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((prefix + "nlohmann").c_str(), ParseNlohmann, name);
         benchmark::RegisterBenchmark((prefix + "simdjson").c_str(), ParseSimdjson, name);
     }
+    benchmark::RegisterBenchmark("Parse/replaced-pairs/ours", ParseManyPairs, false);
+    benchmark::RegisterBenchmark("Parse/absent-values/ours", ParseManyPairs, true);
     for (const char* name : kDocuments) {
         std::string prefix = std::string("Write/") + name + "/";
         benchmark::RegisterBenchmark((prefix + "ours").c_str(), WriteOurs, name);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace platform {
 
@@ -55,13 +57,45 @@ std::optional<uint64_t> DiskAudioOutput::frameForNow() const
 
 void DiskAudioOutput::renderFrames(uint64_t frames)
 {
+    const size_t channels = size_t(format_.channels);
     while (frames > 0) {
         size_t count = size_t(std::min<uint64_t>(frames, uint64_t(format_.periodFrames)));
         render_(buffer_.data(), count);
-        sf_writef_float(file_, buffer_.data(), sf_count_t(count));
         framesWritten_ += count;
         frames -= count;
+        const float* begin = buffer_.data();
+        const float* end = begin + count * channels;
+        if (std::all_of(begin, end, [](float sample) { return sample == 0.0f; })) {
+            silentRun_ += count;
+            heldSilence_ += count;
+            continue;
+        }
+        // A sound follows the silence held back: it belongs in the file now.
+        writeSilence(heldSilence_);
+        sf_writef_float(file_, begin, sf_count_t(count));
+        silentRun_ = 0;
+        unsynced_ = true;
     }
+    // Silence goes on into the file up to a limit; beyond it, only when a
+    // sound follows.
+    uint64_t limit = uint64_t(maximumTrailingSilence * format_.sampleRate);
+    uint64_t inFile = silentRun_ - heldSilence_;
+    if (inFile < limit)
+        writeSilence(std::min(heldSilence_, limit - inFile));
+}
+
+void DiskAudioOutput::writeSilence(uint64_t frames)
+{
+    if (frames == 0)
+        return;
+    std::vector<float> zeros(size_t(std::min<uint64_t>(frames, uint64_t(format_.periodFrames))) * size_t(format_.channels), 0.0f);
+    for (uint64_t left = frames; left > 0;) {
+        size_t run = size_t(std::min<uint64_t>(left, uint64_t(format_.periodFrames)));
+        sf_writef_float(file_, zeros.data(), sf_count_t(run));
+        left -= run;
+    }
+    heldSilence_ -= frames;
+    unsynced_ = true;
 }
 
 void DiskAudioOutput::flush()
@@ -69,9 +103,12 @@ void DiskAudioOutput::flush()
     uint64_t target = *frameForNow();
     if (target > framesWritten_)
         renderFrames(target - framesWritten_);
+    if (!unsynced_)
+        return;
     // Rewrites the header, so the file is valid to readers at every flush.
     sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     sf_write_sync(file_);
+    unsynced_ = false;
 }
 
 std::string DiskAudioOutput::description() const

@@ -217,6 +217,7 @@ ErrorOrVoid SystemSoundService::play(SystemSoundID id)
         return systemSoundError(kSystemSoundUnknownSoundError, "No sound with id " + std::to_string(id));
     auto frame = output_->frameForNow();
     uint64_t start = frame.value_or(Mixer::kAsSoonAsPossible);
+    soundingUntilFrame_ = std::max(soundingUntilFrame_, frame.value_or(mixer_->framesRendered()) + it->second->frameCount());
     if (mixer_->enqueue(it->second, start))
         return {};
     // A file output is behind only because nobody flushed it: catching up
@@ -252,6 +253,12 @@ void SystemSoundService::shutDown()
     output_->flush();
     output_->stop();
     mixer_->collectFinished();
+}
+
+bool SystemSoundService::isPlaying() const
+{
+    std::lock_guard lock(mutex_);
+    return output_->frameForNow().value_or(mixer_->framesRendered()) < soundingUntilFrame_;
 }
 
 bool SystemSoundService::hasSound(SystemSoundID id) const

@@ -71,6 +71,9 @@ public:
     // made afterwards still answer, but nothing more is heard. The shared
     // service is shut down by an exit handler.
     void shutDown();
+    // Whether a sound played so far is still sounding at the output's present
+    // frame (for a disk output, the clock's present).
+    bool isPlaying() const;
 
     bool hasSound(SystemSoundID) const;
     size_t soundCount() const;
@@ -87,6 +90,8 @@ private:
     mutable std::mutex mutex_;
     std::unordered_map<SystemSoundID, std::shared_ptr<const SoundClip>> sounds_;
     SystemSoundID lastID_ = 0;
+    // The output frame at which the last sound to end ends.
+    uint64_t soundingUntilFrame_ = 0;
     // The output's callback reads mixer_, so the output is declared after it
     // and stops first.
     std::unique_ptr<Mixer> mixer_;

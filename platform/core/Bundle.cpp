@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <unistd.h>
 
@@ -76,7 +77,10 @@ void Bundle::setMainBundlePath(const std::string& path)
     static std::vector<std::shared_ptr<Bundle>>* retired = new std::vector<std::shared_ptr<Bundle>>;
     if (state.bundle)
         retired->push_back(state.bundle);
-    state.bundle = create(path);
+    // Resource paths become file URLs, which have no relative form.
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    state.bundle = create(error || path.empty() ? path : absolute.lexically_normal().string());
 }
 
 std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,

@@ -66,7 +66,10 @@ ErrorOrVoid FileManager::createDirectory(const std::string& path, bool withInter
 ErrorOrVoid FileManager::writeAtomically(const std::string& path, std::span<const uint8_t> contents)
 {
     std::random_device random;
-    std::string temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+    // Beside the target, so the rename stays on one file system, and of a
+    // fixed length, so a name near the file-name limit can still be stored.
+    std::string temporary = appendingPathComponent(deletingLastPathComponent(path),
+                                                   ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0)
         return posixError(errno, "cannot write", path);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 
 namespace platform {
 
@@ -165,6 +166,19 @@ const URL::AllowedSet& URL::allowedInURL()
 {
     static constexpr AllowedSet set("-_.!~*'();/?:@&=+$,");
     return set;
+}
+
+std::optional<URL> URL::fileURLWithPath(std::string_view path)
+{
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(std::filesystem::path(path), error);
+    if (error)
+        return std::nullopt;
+    // The characters of a path segment, and the separators.
+    static constexpr AllowedSet pathCharacters("-._~!$&'()*+,;=:@/");
+    return parse("file://" + percentEscape(absolute.lexically_normal().string(), pathCharacters));
 }
 
 const URL::AllowedSet& URL::allowedInQueryComponent()

@@ -50,6 +50,12 @@ public:
     // characters that may not appear in a URL, a broken escape or a bad port.
     static std::optional<URL> parse(std::string_view text);
 
+    // A "file" URL for a path: a relative path is taken from the current
+    // directory, and every byte a path may hold but a URL's path may not
+    // ("?", "#", "%", spaces, non-ASCII) is percent-escaped. nullopt for an
+    // empty path.
+    static std::optional<URL> fileURLWithPath(std::string_view path);
+
     static std::string percentEscape(std::string_view text, const AllowedSet& allowed);
     // Replaces each %XX by its byte. nullopt when an escape is malformed or the
     // result does not decode as `decoding` asks.

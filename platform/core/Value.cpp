@@ -1,5 +1,6 @@
 #include "platform/core/Value.h"
 
+#include "platform/core/NumberText.h"
 #include "platform/core/QuotedString.h"
 
 #include <atomic>
@@ -208,16 +209,35 @@ void Value::releaseNode() noexcept
     destroyNode(n);
 }
 
-void Value::destroyNode(Node* n) noexcept
+void Value::destroyNode(Node* root) noexcept
+{
+    // Nodes found dead deeper than the recursion allows wait here, so that a
+    // value nested a million deep is freed without exhausting the stack. The
+    // list stays empty, and unallocated, for ordinary values.
+    std::vector<Node*> deferred;
+    destroyNodeTree(root, 0, deferred);
+    while (!deferred.empty()) {
+        Node* n = deferred.back();
+        deferred.pop_back();
+        destroyNodeTree(n, 0, deferred);
+    }
+}
+
+void Value::destroyNodeTree(Node* n, unsigned depth, std::vector<Node*>& deferred) noexcept
 {
     // Children are released here rather than through ~Value, so that a
     // large tree is torn down in one tight recursion.
-    auto releaseChild = [](Value& child) {
+    constexpr unsigned kMaximumDepth = 256;
+    auto releaseChild = [&](Value& child) {
         if (!child.isHeap())
             return;
         Node* c = child.node();
-        if (c->refs.load(std::memory_order_acquire) == 1 || c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            destroyNode(c);
+        if (c->refs.load(std::memory_order_acquire) != 1 && c->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        if (depth < kMaximumDepth)
+            destroyNodeTree(c, depth + 1, deferred);
+        else
+            deferred.push_back(c);
     };
     if (n->kind == Kind::Array) {
         Value* list = n->values();
@@ -597,6 +617,13 @@ void appendQuoted(std::string& out, std::string_view s)
 
 void Value::describe(std::string& out, int depth) const
 {
+    // Deep values are cut short: a description is for reading, and must not
+    // exhaust the stack on a value built nested without limit.
+    constexpr int kMaximumDepth = 32;
+    if (depth >= kMaximumDepth && size() > 0) {
+        out += isArray() ? "[…]" : "{…}";
+        return;
+    }
     std::string indent(static_cast<size_t>(depth) * 2 + 2, ' ');
     std::string closing(static_cast<size_t>(depth) * 2, ' ');
     switch (kind_) {
@@ -609,12 +636,9 @@ void Value::describe(std::string& out, int depth) const
     case Kind::Integer:
         out += std::to_string(asInteger());
         break;
-    case Kind::Double: {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.17g", asDouble());
-        out += buf;
+    case Kind::Double:
+        out += NumberText::shortest(asDouble());
         break;
-    }
     case Kind::String:
         appendQuoted(out, asString());
         break;

@@ -122,6 +122,10 @@ public:
     // A new dictionary with the key set; storing no value removes the key.
     Value with(std::string_view key, std::optional<Value> value) const;
 
+    // The very same value: the same shared node, or the same inline contents
+    // (an inline value has no identity apart from its contents).
+    bool isIdenticalTo(const Value& other) const noexcept { return std::memcmp(this, &other, sizeof(Value)) == 0; }
+
     // Deep equality; integers and doubles compare by numeric value, and
     // dictionaries regardless of order.
     bool operator==(const Value& other) const noexcept;
@@ -173,6 +177,7 @@ private:
     static Node* allocateNode(Kind kind, size_t bytes);
     static void freeNode(Node* node) noexcept;
     static void destroyNode(Node* node) noexcept;
+    static void destroyNodeTree(Node* node, unsigned depth, std::vector<Node*>& deferred) noexcept;
     template<typename KeyAt, typename ValueAt>
     static Value buildDictionary(size_t count, KeyAt keyAt, ValueAt valueAt);
     static Value makeBlob(Kind kind, const void* data, size_t length);

@@ -4,6 +4,7 @@
 #include "platform/core/UserDefaults.h"
 
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -30,7 +31,12 @@ bool number(std::string_view s, double& out)
 {
     s = trim(s);
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && ec == std::errc() && ptr == s.data() + s.size();
+    return !s.empty() && ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+Error rangeError(std::string_view what, std::string_view fix)
+{
+    return Error("LocationSimulationErrorDomain", -1, std::string(what) + ": \"" + std::string(trim(fix)) + "\"");
 }
 
 struct Current {
@@ -66,26 +72,34 @@ ErrorOr<LocationSimulation> LocationSimulation::parse(std::string_view text)
         simulation.mode_ = Mode::Denied;
         return simulation;
     }
+    const std::string_view whole = text;
     std::vector<Fix> list;
     while (!text.empty()) {
         size_t semicolon = text.find(';');
         std::string_view item = text.substr(0, semicolon);
+        const std::string_view fix = item;
         text = semicolon == std::string_view::npos ? std::string_view() : text.substr(semicolon + 1);
         double parts[3] = {0, 0, 65.0};
         int count = 0;
         while (!item.empty()) {
             size_t comma = item.find(',');
             if (count == 3 || !number(item.substr(0, comma), parts[count]))
-                return syntaxError(item);
+                return syntaxError(fix);
             ++count;
             item = comma == std::string_view::npos ? std::string_view() : item.substr(comma + 1);
         }
-        if (count < 2 || parts[0] < -90 || parts[0] > 90 || parts[1] < -180 || parts[1] > 180)
-            return syntaxError(item);
+        if (count < 2)
+            return syntaxError(fix);
+        if (parts[0] < -90 || parts[0] > 90)
+            return rangeError("the latitude must lie between -90 and 90", fix);
+        if (parts[1] < -180 || parts[1] > 180)
+            return rangeError("the longitude must lie between -180 and 180", fix);
+        if (parts[2] < 0)
+            return rangeError("the accuracy cannot be negative", fix);
         list.push_back({parts[0], parts[1], parts[2], 0});
     }
     if (list.empty())
-        return syntaxError(text);
+        return syntaxError(whole);
     return fixes(std::move(list));
 }
 

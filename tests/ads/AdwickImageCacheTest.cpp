@@ -39,6 +39,14 @@ TEST_F(AdwickImageCacheTest, StoresUnderTheVerbatimNameAndFetches)
     EXPECT_EQ(fetched->pixelAt(1, 1), Color(1, 0, 0, 1));
 }
 
+TEST_F(AdwickImageCacheTest, LongNamesAreStored)
+{
+    const std::string name(250, 'i');
+    cache().storeImage(*red, name);
+    EXPECT_TRUE(cache().imageIsInCache(name));
+    EXPECT_NE(cache().fetchImageNamed(name), nullptr);
+}
+
 TEST_F(AdwickImageCacheTest, FreshnessAt36And37DaysAndReplacementRenews)
 {
     cache().storeImage(*red, "icon");

@@ -1,6 +1,7 @@
 #include "ads/services/AdwickLocalizer.h"
 
 #include "AdsTestEnvironment.h"
+#include "ads/core/AdwickURLDownload.h"
 #include "SandboxScope.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/UserDefaults.h"
@@ -68,10 +69,27 @@ TEST_F(AdwickLocalizerTest, TableInUseEmptyValuesIgnoredAndReadOncePerProcess)
     EXPECT_EQ(localizer().localizedStringForKey("Cancel"), "Annuler");
 }
 
-TEST_F(AdwickLocalizerTest, MalformedTableIsTreatedAsEmpty)
+TEST_F(AdwickLocalizerTest, MalformedTableIsTreatedAsEmptyAndFetchedAgain)
 {
     ASSERT_TRUE(FileManager::writeAtomically(path, std::string_view("\"Cancel\" = \"Annuler\"")));
     EXPECT_EQ(localizer().localizedStringForKey("Cancel"), "Cancel");
+    EXPECT_FALSE(FileManager::fileExists(path));
+    runDownload(1);
+    EXPECT_TRUE(FileManager::fileExists(path));
+}
+
+// The download accepts tables up to its body limit; one that large is read
+// back whole rather than taken for empty.
+TEST_F(AdwickLocalizerTest, LargeTableWithinTheDownloadLimitIsUsed)
+{
+    std::string table = "\"Cancel\" = \"Annuler\";\n";
+    std::string filler = "\"k" + std::string(200, 'x');
+    for (int i = 0; table.size() < 5 * 1024 * 1024; ++i)
+        table += filler + std::to_string(i) + "\" = \"v\";\n";
+    ASSERT_LT(table.size(), AdwickURLDownload::maximumBodySize);
+    ASSERT_TRUE(FileManager::writeAtomically(path, table));
+    EXPECT_EQ(localizer().localizedStringForKey("Cancel"), "Annuler");
+    EXPECT_TRUE(FileManager::fileExists(path));
 }
 
 TEST_F(AdwickLocalizerTest, DownloadsTheTableOnceAndKeepsIt)

@@ -1,6 +1,7 @@
 #include "ads/core/AdwickLocationManager.h"
 
 #include "AdsTestEnvironment.h"
+#include "CommaDecimalLocale.h"
 #include "platform/core/FileManager.h"
 #include "platform/location/LocationManager.h"
 
@@ -50,6 +51,17 @@ TEST_F(AdwickLocationManagerTest, FormatsAndStoresAnAcceptedFix)
     EXPECT_EQ(manager().locationString(), "12.500000,-7.250000");
     ASSERT_TRUE(manager().lastUpdated());
     EXPECT_NEAR(manager().lastUpdated()->timeIntervalSince1970(), clock.clock().now(), 1e-3);
+}
+
+// The string goes into the cache file and the ad request: a user's locale
+// with a decimal comma must not turn two numbers into four.
+TEST_F(AdwickLocationManagerTest, FormatIgnoresTheLocale)
+{
+    testing_support::CommaDecimalLocale comma;
+    if (!comma.use())
+        GTEST_SKIP() << "cannot compile a locale";
+    EXPECT_EQ(AdwickLocationManager::stringForLocation(fix(48.858093, 2.294694)), "48.858093,2.294694");
+    EXPECT_EQ(AdwickLocationManager::stringForLocation(fix(-0.5, 1e-7)), "-0.500000,0.000000");
 }
 
 TEST_F(AdwickLocationManagerTest, AcceptanceRules)

@@ -75,6 +75,29 @@ TEST_F(AdwickURLDownloadTest, LoadsTrimmedURLWithTheHeaders)
     EXPECT_EQ(requests[0].host, "static.adwick.test");
 }
 
+// Schemes are case-insensitive, and the trimmed white space is Unicode's, as
+// addresses copied from a page may carry no-break or ideographic spaces.
+TEST_F(AdwickURLDownloadTest, AcceptsAnyCaseOfSchemeAndTrimsUnicodeSpace)
+{
+    const std::string path = "/static/iphone/browser/back.png";
+    const std::pair<std::string, std::string> cases[] = {
+        {"HTTP://static.adwick.test" + path, "HTTP://static.adwick.test" + path},
+        {"Http://static.adwick.test" + path, "Http://static.adwick.test" + path},
+        {"\u00A0\u3000http://static.adwick.test" + path + "\u2028\u00A0", "http://static.adwick.test" + path},
+    };
+    for (const auto& [address, target] : cases) {
+        SCOPED_TRACE(address);
+        recorder = std::make_shared<Recorder>();
+        auto download = makeDownload();
+        download->loadContentsOfURLAtString(address);
+        EXPECT_EQ(download->targetURL(), target);
+        download.reset();
+        ASSERT_TRUE(waitForCallback());
+        EXPECT_EQ(recorder->calls, std::vector<std::string> {"success"});
+    }
+    EXPECT_EQ(sandbox.requestsTo(path).size(), 3u);
+}
+
 TEST_F(AdwickURLDownloadTest, PostsTheBody)
 {
     auto download = makeDownload();

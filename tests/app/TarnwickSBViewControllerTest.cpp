@@ -3,8 +3,12 @@
 
 #include "app/Classes/TarnwickSBAppDelegate.h"
 #include "app/Classes/TarnwickSBViewController.h"
+#include "json/JSONDeserializer.h"
+#include "json/JSONSerializer.h"
 #include "platform/audio/SystemSoundService.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/FileManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
@@ -189,6 +193,51 @@ TEST_F(SoundBoardTest, GoingAwayUnregistersEverySound)
         EXPECT_FALSE(service.hasSound(id));
 }
 
+// The delegate's code needs both outlets: a main interface file that leaves
+// one out is refused at launch with its name, instead of crashing later.
+TEST(SoundBoardLaunchTest, AnInterfaceFileWithoutADelegateOutletIsRefused)
+{
+    auto original = FileManager::readFile(apptest::resourcesPath() + "/MainWindow.json");
+    ASSERT_FALSE(original.isError());
+    auto document = JSONDeserializer::deserializer().deserializeAsDictionary(original.value());
+    ASSERT_TRUE(document);
+    for (std::string outlet : {"window", "viewController"}) {
+        std::vector<Value> objects(document->find("objects")->elements().begin(), document->find("objects")->elements().end());
+        ASSERT_EQ(objects[0].find("id")->string(), "appDelegate");
+        objects[0] = objects[0].with("outlets", objects[0].find("outlets")->with(outlet, std::nullopt));
+        std::string text = JSONSerializer::serializer().serializeObject(document->with("objects", Value::array(objects)));
+        testing_support::TemporaryDirectory directory;
+        ASSERT_FALSE(FileManager::writeAtomically(directory.file("MainWindow.json"), text).isError());
+        Application::shared().resetForTesting();
+        auto session = shell::ApplicationSession::launch(directory.file("MainWindow.json"), shell::InterfaceRegistry::shared());
+        ASSERT_TRUE(session.isError()) << outlet;
+        EXPECT_NE(session.error().localizedDescription().find("the outlet \"" + outlet + "\" is not connected"), std::string::npos)
+            << session.error().localizedDescription();
+        Application::shared().resetForTesting();
+    }
+}
+
+// A bundle given by a relative path, in a folder whose name holds bytes a
+// URL must escape: every clip still loads.
+TEST(SoundBoardBundleTest, RelativeAndOddlyNamedBundlePathsLoadEveryClip)
+{
+    testing_support::TemporaryDirectory parent;
+    const std::string name = "board ?#%\xC3\xA9";
+    std::filesystem::create_directory(parent.file(name));
+    for (auto& entry : std::filesystem::directory_iterator(apptest::resourcesPath()))
+        std::filesystem::create_symlink(entry.path(), parent.file(name) + "/" + entry.path().filename().string());
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(parent.path());
+    Bundle::setMainBundlePath(name);
+    std::filesystem::current_path(previous);
+
+    auto controller = std::make_shared<TarnwickSBViewController>();
+    controller->view();
+    for (const auto& slot : TarnwickSBViewController::slots())
+        EXPECT_NE(controller.get()->*slot.sound, 0u) << slot.name;
+    Bundle::setMainBundlePath(apptest::resourcesPath());
+}
+
 // A bundle whose clip for b3 is missing, or stored with the wrong type.
 TEST(SoundBoardBundleTest, AMissingClipLeavesItsSlotEmptyAndTheOthersPlay)
 {
@@ -203,9 +252,15 @@ TEST(SoundBoardBundleTest, AMissingClipLeavesItsSlotEmptyAndTheOthersPlay)
             std::filesystem::copy_file(apptest::resourcesPath() + "/yeah.wav", bundle.file(replacement));
         Bundle::setMainBundlePath(bundle.path());
 
+        std::vector<std::string> logged;
+        Log::setObserver([&](std::string_view line) { logged.emplace_back(line); });
         auto controller = std::make_shared<TarnwickSBViewController>();
         EXPECT_FALSE(controller->b3NoteFileURLRef());
         controller->view();
+        Log::setObserver(nullptr);
+        // The silent button is explained once, and only that one.
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("sound rocks.aif"), std::string::npos) << logged[0];
         EXPECT_FALSE(controller->b3NoteFileURLRef());
         EXPECT_EQ(controller->b3NoteFileObject(), 0u);
         for (const auto& slot : TarnwickSBViewController::slots()) {

@@ -49,6 +49,39 @@ TEST(DiskAudioOutputTest, WritesInStepWithTheClockOrOnDemandAndStaysReadable)
     output.value().reset();
 }
 
+// A long silence is not stored sample by sample when no sound follows it:
+// the file ends a limited time after the last sound, and silence between
+// sounds keeps its length.
+TEST(DiskAudioOutputTest, TrailingSilenceIsHeldBackUntilASoundFollows)
+{
+    testing_support::ManualClockScope clockScope;
+    TemporaryDirectory directory;
+    uint64_t frame = 0;
+    auto soundAt = [](uint64_t f) { return (f >= 100 && f < 150) || (f >= 30000 && f < 30010) ? 0.5f : 0.0f; };
+    auto output = DiskAudioOutput::create(directory.file("out.wav"), {1000, 1, 10}, [&](float* out, size_t frames) {
+        for (size_t i = 0; i < frames; ++i)
+            out[i] = soundAt(frame++);
+    });
+    ASSERT_FALSE(output.isError());
+    DiskAudioOutput& disk = *output.value();
+    const size_t limit = size_t(DiskAudioOutput::maximumTrailingSilence * 1000);
+    const std::pair<double, size_t> steps[] = {
+        {0.05, 50}, {1.0, 1050}, {3.0, 4050}, {20.0, 150 + limit}, {10.0, 34050}, {600.0, 30010 + limit},
+    };
+    for (const auto& [advance, inFile] : steps) {
+        clockScope.pointer()->advance(advance);
+        disk.flush();
+        EXPECT_EQ(disk.framesInFile(), inFile) << advance;
+        Sound written = readSound(directory.file("out.wav"));
+        ASSERT_EQ(written.frames(), inFile);
+        for (size_t f = 0; f < written.frames(); ++f)
+            ASSERT_EQ(written.at(f, 0), soundAt(f)) << f;
+    }
+    EXPECT_EQ(disk.framesWritten(), 634050u);
+    output.value().reset();
+    EXPECT_EQ(readSound(directory.file("out.wav")).frames(), 30010 + limit);
+}
+
 TEST(DiskAudioOutputTest, AnUnwritablePathIsAnError)
 {
     auto output = DiskAudioOutput::create("/nonexistent-dir/out.wav", {44100, 1, 256}, [](float*, size_t) {});

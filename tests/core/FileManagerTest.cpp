@@ -61,6 +61,21 @@ TEST(FileManagerTest, FailedRenameLeavesTheOldFileIntactAndNoTemporary)
     EXPECT_EQ(entries, 1);
 }
 
+// The temporary file must not grow with the target's name, or names near the
+// 255-byte limit could never be stored.
+TEST(FileManagerTest, WritesNamesUpToTheFileNameLimit)
+{
+    testing_support::TemporaryDirectory dir;
+    for (size_t length : {240u, 255u}) {
+        std::string file = dir.file(std::string(length, 'n'));
+        ASSERT_TRUE(FileManager::writeAtomically(file, std::string_view("data"))) << length;
+        EXPECT_EQ(FileManager::readFile(file).value(), "data");
+        ASSERT_TRUE(FileManager::writeAtomically(file, std::string_view("again")));
+        EXPECT_EQ(FileManager::readFile(file).value(), "again");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
 TEST(FileManagerTest, AttributesDoNotFollowLinksAndModificationDateCanBeSet)
 {
     testing_support::TemporaryDirectory dir;

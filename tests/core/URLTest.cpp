@@ -1,5 +1,6 @@
 #include "platform/core/URL.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using platform::URL;
@@ -171,4 +172,24 @@ TEST(URLTest, UnescapingReportsBytesThatDoNotDecode)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(URL::percentUnescape(c.text, c.decoding), c.expected);
     }
+}
+
+TEST(URLTest, FileURLsFromPathsEscapeWhatAURLCannotHold)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/tmp/clip.wav", "file:///tmp/clip.wav"},
+        {"/tmp/a?b#c d%e.wav", "file:///tmp/a%3Fb%23c%20d%25e.wav"},
+        {"/tmp/caf\xC3\xA9/./x/../y.wav", "file:///tmp/caf%C3%A9/y.wav"},
+    };
+    for (const auto& [path, expected] : cases) {
+        auto url = URL::fileURLWithPath(path);
+        ASSERT_TRUE(url) << path;
+        EXPECT_EQ(url->absoluteString(), expected);
+        EXPECT_EQ(URL::percentUnescape(url->path(), URL::Decoding::Bytes), std::filesystem::path(path).lexically_normal().string());
+    }
+    auto relative = URL::fileURLWithPath("clips/yeah.wav");
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(relative->host(), "");
+    EXPECT_EQ(relative->path(), (std::filesystem::current_path() / "clips/yeah.wav").string());
+    EXPECT_FALSE(URL::fileURLWithPath(""));
 }

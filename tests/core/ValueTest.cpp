@@ -90,6 +90,38 @@ TEST(ValueTest, DescriptionIsReadable)
     EXPECT_EQ(Value::bytes(std::string_view("\xde\xad\xbe\xef\x01", 5)).description(), "<deadbeef 01>");
 }
 
+// Values can be built nested without limit in code; freeing and describing
+// them must not exhaust the stack.
+TEST(ValueTest, DeeplyNestedValuesAreFreedAndDescribed)
+{
+    for (bool dictionaries : {false, true}) {
+        Value deep = Value::array({});
+        for (int i = 0; i < 1000000; ++i)
+            deep = dictionaries ? Value::dictionary({{"k", deep}, {"n", i}}) : Value::array({deep, Value("long enough to be shared")});
+        EXPECT_LT(deep.description().size(), 10000u);
+        deep = Value();
+    }
+    // A shared subtree survives its deep parent.
+    Value shared = Value::array({Value("kept")});
+    Value parent = Value::array({shared});
+    for (int i = 0; i < 1000; ++i)
+        parent = Value::array({parent, shared});
+    parent = Value();
+    EXPECT_EQ(shared, Value::array({Value("kept")}));
+}
+
+TEST(ValueTest, IdentityIsTheNodeOrTheInlineContents)
+{
+    Value shortA("abc"), shortB("abc"), shortC("abd");
+    Value longA("a string well past the inline capacity"), longB("a string well past the inline capacity");
+    Value longCopy = longA;
+    EXPECT_TRUE(shortA.isIdenticalTo(shortB));
+    EXPECT_FALSE(shortA.isIdenticalTo(shortC));
+    EXPECT_TRUE(longA.isIdenticalTo(longCopy));
+    EXPECT_FALSE(longA.isIdenticalTo(longB));
+    EXPECT_FALSE(Value("1").isIdenticalTo(Value::bytes(std::string_view("1"))));
+}
+
 TEST(ValueTest, StringsOfEveryLengthKeepTheirBytes)
 {
     // Short strings are packed inline word by word; the boundaries are where

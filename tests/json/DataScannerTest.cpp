@@ -52,6 +52,14 @@ TEST(DataScannerTest, SettingTheSameBufferKeepsThePosition)
     EXPECT_EQ(scanner.scanLocation(), 5u);
     scanner.setData(platform::Value::bytes(std::string_view("another buffer that is long enough")));
     EXPECT_EQ(scanner.scanLocation(), 0u);
+
+    // Short values are held inline: a different one of the same length ends
+    // up at the same address and is still a new buffer.
+    DataScanner shortScanner(platform::Value::bytes(std::string_view("abc")));
+    shortScanner.setScanLocation(2);
+    shortScanner.setData(platform::Value::bytes(std::string_view("xyz")));
+    EXPECT_EQ(shortScanner.scanLocation(), 0u);
+    EXPECT_EQ(shortScanner.scanCharacter(), u'x');
 }
 
 TEST(DataScannerTest, Literals)

@@ -97,6 +97,8 @@ TEST(JSONScannerTest, Values)
         {"{\"a\":}", Scan::Object, dict({}), 0, 6},
         {"{\"a\": ,\"b\":true}", Scan::Object, dict({{"b", true}}), 0, 16},
         {"{\"a\":1,\"a\":}", Scan::Object, dict({}), 0, 12},
+        {"{\"a\":1,\"a\":2,\"a\":}", Scan::Object, dict({}), 0, 18},
+        {"{\"a\":,\"a\":1}", Scan::Object, dict({{"a", 1.0}}), 0, 12},
         {"{\"k\":[false,{\"n\":[]}]}", Scan::Object,
          dict({{"k", Value::array({false, dict({{"n", Value::array({})}})})}}), 0, 22},
         {"truex", Scan::Object, Value(true), 0, 4},
@@ -110,6 +112,33 @@ TEST(JSONScannerTest, Values)
     };
     for (const auto& c : cases)
         check(c);
+}
+
+// Absent values are resolved like stores into a dictionary: a key removed
+// and stored again goes to the end, and removing costs no more than storing,
+// however many pairs came before.
+TEST(JSONScannerTest, AbsentValuesRemoveKeysInOrder)
+{
+    std::string text = "{\"a\":1,\"b\":2,\"a\":,\"c\":3,\"a\":4,\"b\":5,\"c\":}";
+    Outcome outcome = scan(text, Scan::Object);
+    ASSERT_TRUE(outcome.succeeded);
+    std::vector<std::string> keys;
+    for (const auto& entry : outcome.value->entries())
+        keys.push_back(entry.key.string());
+    EXPECT_EQ(keys, (std::vector<std::string> {"b", "a"}));
+    EXPECT_EQ(outcome.value, dict({{"b", 5.0}, {"a", 4.0}}));
+
+    // The hostile shape: many pairs, then an absent value for each of them.
+    constexpr int kPairs = 100000;
+    std::string many = "{";
+    for (int i = 0; i < kPairs; ++i)
+        many += "\"k" + std::to_string(i) + "\":1,";
+    for (int i = 0; i < kPairs; ++i)
+        many += "\"k" + std::to_string(i) + "\":,";
+    many += "\"last\":true}";
+    outcome = scan(many, Scan::Object);
+    ASSERT_TRUE(outcome.succeeded);
+    EXPECT_EQ(outcome.value, dict({{"last", true}}));
 }
 
 TEST(JSONScannerTest, Strings)
@@ -285,6 +314,15 @@ TEST(JSONScannerTest, Encodings)
     };
     for (const auto& c : cases)
         check(c);
+
+    // A new short buffer is detected and converted like any other, although
+    // it is held inline where the previous one was.
+    JSONScanner scanner(Value::bytes(std::string_view("[1]   ")));
+    scanner.setScanLocation(3);
+    scanner.setData(Value::bytes(encode(U"[2]", 2, false)));
+    std::optional<Value> value;
+    ASSERT_TRUE(scanner.scanJSONObject(&value));
+    EXPECT_EQ(value, Value::array({2.0}));
 }
 
 TEST(JSONScannerTest, NotQuoteCharacters)

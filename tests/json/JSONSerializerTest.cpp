@@ -1,6 +1,7 @@
 #include "json/JSONSerializer.h"
 
 #include "json/JSONDeserializer.h"
+#include "json/JSONScanner.h"
 #include "json/JSONSerializationException.h"
 
 #include <cmath>
@@ -81,6 +82,29 @@ TEST(JSONSerializerTest, RefusedValues)
         } catch (const JSONSerializationException& exception) {
             EXPECT_EQ(exception.what(), message);
         }
+    }
+}
+
+// The writer nests as deep as the reader reads and refuses anything deeper,
+// however deep it was built.
+TEST(JSONSerializerTest, NestingIsLimitedLikeTheReader)
+{
+    auto nested = [](int depth) {
+        Value value = Value(1);
+        for (int i = 0; i < depth; ++i)
+            value = i % 2 ? Value::array({value}) : Value::dictionary({{"k", value}});
+        return value;
+    };
+    const auto serializer = JSONSerializer::serializer();
+    std::string text = serializer.serializeObject(nested(JSONScanner::maximumNestingDepth));
+    JSONScanner scanner {Value(text)};
+    std::optional<Value> back;
+    EXPECT_TRUE(scanner.scanJSONObject(&back));
+    EXPECT_EQ(back, nested(JSONScanner::maximumNestingDepth));
+    for (int depth : {JSONScanner::maximumNestingDepth + 1, 200000}) {
+        Value deep = nested(depth);
+        EXPECT_THROW(serializer.serializeObject(deep), JSONSerializationException) << depth;
+        EXPECT_THROW(serializer.serializeArray(Value::array({deep})), JSONSerializationException) << depth;
     }
 }
 

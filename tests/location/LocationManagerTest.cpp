@@ -60,6 +60,20 @@ TEST_F(LocationManagerTest, ParsesTheUsersConfiguration)
         }
     }
     EXPECT_EQ(LocationSimulation::parse("1,2")->fixList()[0].accuracy, 65.0);
+
+    // Messages quote the fix at fault; numbers must be finite.
+    const std::pair<const char*, const char*> messages[] = {
+        {"91,0", "the latitude must lie between -90 and 90: \"91,0\""},
+        {"1,2; 0,181", "the longitude must lie between -180 and 180: \"0,181\""},
+        {"1,2,-5", "the accuracy cannot be negative: \"1,2,-5\""},
+        {"nan,nan", "Location must be \"off\", \"denied\" or LAT,LON[,ACCURACY] fixes separated by \";\": \"nan,nan\""},
+        {"1,inf", "Location must be \"off\", \"denied\" or LAT,LON[,ACCURACY] fixes separated by \";\": \"1,inf\""},
+    };
+    for (const auto& [text, message] : messages) {
+        auto parsed = LocationSimulation::parse(text);
+        ASSERT_TRUE(parsed.isError()) << text;
+        EXPECT_EQ(parsed.error().localizedDescription(), message);
+    }
 }
 
 TEST_F(LocationManagerTest, DeliversSuccessiveFixesOnTheRunLoopUntilStopped)

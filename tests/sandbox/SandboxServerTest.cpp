@@ -9,6 +9,12 @@
 
 #include <cerrno>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace nettest;
 using platform::URLRequest;
 using platform::Value;
@@ -70,6 +76,36 @@ protected:
     static Value json(const std::string& body)
     {
         return JSONDeserializer::deserializer().deserializeAsDictionary(body).value_or(Value());
+    }
+    // Sends raw bytes on a fresh connection and returns what comes back until
+    // the server closes it or a few seconds pass.
+    std::string exchange(const std::string& bytes)
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(server().port()));
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        std::string answer;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size())) {
+            pollfd readable {fd, POLLIN, 0};
+            char buffer[4096];
+            while (::poll(&readable, 1, 3000) > 0) {
+                ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                answer.append(buffer, size_t(n));
+                // One answer is enough: its body is short and announced.
+                if (answer.find("\r\n\r\n") != std::string::npos && answer.back() == '\n' && answer.find("Content-Length") != std::string::npos) {
+                    auto length = std::stoul(answer.substr(answer.find("Content-Length: ") + 16));
+                    if (answer.size() - (answer.find("\r\n\r\n") + 4) >= length)
+                        break;
+                }
+            }
+        }
+        ::close(fd);
+        return answer;
     }
     static Loaded post(const std::string& url, std::string body)
     {
@@ -277,6 +313,58 @@ TEST(SandboxServerStopTest, StopEndsEveryOpenConnectionAndJoinsItsWorkers)
     // A second stop, as the destructor makes, finds nothing left to do.
     server->stop();
     server.reset();
+}
+
+TEST_F(SandboxServerTest, BadFaultSwitchValuesAreRefusedWithTheReason)
+{
+    std::string control = "http://" + server().address() + "/_sandbox/faults?path=/page1.html&";
+    const std::pair<const char*, const char*> cases[] = {
+        {"status=abc", "status must be an HTTP status from 100 to 599, not \"abc\""},
+        {"status=99999", "status must be an HTTP status from 100 to 599, not \"99999\""},
+        {"status=", "status must be an HTTP status from 100 to 599, not \"\""},
+        {"delay=-1", "delay must be a number of seconds from 0 to 600, not \"-1\""},
+        {"delay=nan", "delay must be a number of seconds from 0 to 600, not \"nan\""},
+        {"garbage=maybe", "garbage must be 0, 1, true or false, not \"maybe\""},
+        {"stauts=500", "unknown fault switch \"stauts\" (delay, status, truncate, garbage, huge)"},
+    };
+    for (const auto& [query, reason] : cases) {
+        auto set = post(control + query, "");
+        EXPECT_EQ(set.delegate->response->statusCode(), 400) << query;
+        EXPECT_EQ(set.delegate->body, std::string(reason) + "\n");
+    }
+    EXPECT_FALSE(server().faults().forPath("/page1.html"));
+    EXPECT_EQ(load("http://www.demo.test/page1.html").delegate->response->statusCode(), 200);
+}
+
+// What the library answers itself, and a tunnel for HTTPS, say why.
+TEST_F(SandboxServerTest, RefusalsCarryAOneLineReason)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"GARBAGE\r\n\r\n", "400"},
+        {"FROB / HTTP/1.1\r\nHost: www.demo.test\r\n\r\n", "400"},
+        {"CONNECT www.demo.test:443 HTTP/1.1\r\nHost: www.demo.test:443\r\n\r\n", "501"},
+    };
+    for (const auto& [request, status] : cases) {
+        std::string answer = exchange(request);
+        SCOPED_TRACE(request);
+        ASSERT_EQ(answer.rfind("HTTP/1.1 " + status, 0), 0u) << answer;
+        std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+        EXPECT_GT(body.size(), 10u) << answer;
+        EXPECT_EQ(body.find('\n'), body.size() - 1) << "one line: " << body;
+        if (status == "501") {
+            EXPECT_EQ(body, "sandbox serves plain HTTP for .test hosts\n");
+        }
+    }
+}
+
+TEST(SandboxServerStartTest, AnUnwritableRequestLogIsAnError)
+{
+    sandbox::SandboxServer::Options options;
+    options.logFile = "/nonexistent-directory/requests.log";
+    std::string error;
+    auto server = sandbox::SandboxServer::start(options, &error);
+    EXPECT_FALSE(server);
+    EXPECT_EQ(error.rfind("cannot write the request log /nonexistent-directory/requests.log: ", 0), 0u) << error;
 }
 
 }  // namespace

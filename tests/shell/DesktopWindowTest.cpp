@@ -5,8 +5,12 @@
 #include "platform/ui/Window.h"
 #include "shell/DesktopWindow.h"
 
+#include "CommaDecimalLocale.h"
+
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -38,7 +42,7 @@ protected:
     {
         // The accessibility bridge's bus connection is never freed; tests do not need it.
         ::setenv("NO_AT_BRIDGE", "1", 1);
-        if (!gtk_init_check(nullptr, nullptr))
+        if (!shell::DesktopWindow::initializeToolkit(nullptr, nullptr))
             GTEST_SKIP() << "no display";
         Application::shared().resetForTesting();
     }
@@ -124,4 +128,22 @@ TEST_F(DesktopWindowTest, PostsFromOtherThreadsAndTimersRunInsideGLibsLoop)
     auto timer = Timer::scheduled(0.05, false, [&](Timer&) { fired = true; });
     EXPECT_TRUE(iterateUntil([&] { return fired; }));
     desktop.close();
+}
+
+// GTK adopts the user's locale when it starts; numbers written and read for
+// machines (the location cache, queries, JSON) must keep their point.
+TEST(DesktopWindowToolkitTest, NumbersKeepTheirPointUnderACommaLocale)
+{
+    testing_support::CommaDecimalLocale comma;
+    if (comma.name().empty())
+        GTEST_SKIP() << "cannot compile a locale";
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_NUMERIC", comma.name().c_str(), 1);
+    if (!shell::DesktopWindow::initializeToolkit(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", 1.5);
+    EXPECT_STREQ(text, "1.500000");
+    EXPECT_EQ(std::strtod("2.5", nullptr), 2.5);
 }

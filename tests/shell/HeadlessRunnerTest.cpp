@@ -1,5 +1,8 @@
 #include "ManualClockScope.h"
 #include "SandboxScope.h"
+#include "platform/audio/DiskAudioOutput.h"
+#include "platform/audio/SystemSoundService.h"
+#include "platform/core/Timer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/ManualClock.h"
@@ -12,6 +15,7 @@
 #include "shell/HeadlessRunner.h"
 #include "TemporaryDirectory.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -78,7 +82,7 @@ TEST_F(HeadlessRunnerTest, ATitleNobodyShowsStopsTheRun)
     button_->setHidden(true);
     auto played = play("wait 0.1\ntap \"Press me\"\nscreenshot after\n");
     ASSERT_TRUE(played.isError());
-    EXPECT_EQ(played.error().localizedDescription(), "script line 2: no visible button titled \"Press me\"");
+    EXPECT_EQ(played.error().localizedDescription(), "test:2: no visible button titled \"Press me\"");
     EXPECT_EQ(runner_.screenshotCount(), 0);
     EXPECT_EQ(presses_, 0);
 }
@@ -103,4 +107,68 @@ TEST_F(HeadlessRunnerTest, NextAdTellsTheSandboxWhichAdComesNext)
               "script line 2: nextad: no ad named \"99-teleport-nowhere\" in the catalog");
     EXPECT_EQ(runner_.screenshotCount(), 0);
     EXPECT_EQ(sandbox.server().catalog().pendingName(), "07-url-banner") << "a refused name changes nothing";
+}
+
+TEST_F(HeadlessRunnerTest, AScreenshotThatCannotBeWrittenIsNotCounted)
+{
+    std::filesystem::create_directory(directory_.file("001-blocked.png"));
+    auto played = play("screenshot blocked\n");
+    ASSERT_TRUE(played.isError());
+    EXPECT_EQ(played.error().localizedDescription().rfind("test:1: ", 0), 0u) << played.error().localizedDescription();
+    EXPECT_EQ(runner_.screenshotCount(), 0);
+}
+
+// The recording on disk: kept written while the run goes on, whole when the
+// run is stopped by a signal, and not cut off by a quit right after a tap.
+class HeadlessRunnerSoundTest : public HeadlessRunnerTest {
+protected:
+    void SetUp() override
+    {
+        HeadlessRunnerTest::SetUp();
+        SystemSoundService::Configuration configuration;
+        configuration.mode = SystemSoundService::Mode::Disk;
+        configuration.diskPath = directory_.file("audio.wav");
+        auto service = SystemSoundService::create(configuration);
+        ASSERT_FALSE(service.isError());
+        sound_ = std::move(service.value());
+        auto id = sound_->createSound(std::string(TW_SOURCE_DIR) + "/app/resources/yeah.wav");
+        ASSERT_FALSE(id.isError());
+        button_->addTarget(ControlEvent::TouchUpInside, [this, id = id.value()](Control&) { (void)sound_->play(id); });
+        runner_.setSoundService(sound_.get());
+    }
+    void TearDown() override
+    {
+        runner_.setSoundService(nullptr);
+        HeadlessRunnerTest::TearDown();
+    }
+    const DiskAudioOutput& disk() const { return dynamic_cast<const DiskAudioOutput&>(sound_->output()); }
+
+    std::unique_ptr<SystemSoundService> sound_;
+};
+
+TEST_F(HeadlessRunnerSoundTest, QuitLetsWhatIsPlayingFinish)
+{
+    double start = clock_->now();
+    auto played = play("tap \"Press me\"\nquit\n");
+    ASSERT_FALSE(played.isError()) << played.error().description();
+    EXPECT_FALSE(sound_->isPlaying());
+    EXPECT_GT(clock_->now() - start, 0.2);
+    // The clip is in the file to its end: the file ends within a drain step
+    // of the clock's present.
+    EXPECT_GT(disk().framesInFile(), uint64_t(0.2 * disk().format().sampleRate));
+    EXPECT_LT(disk().framesWritten() - disk().framesInFile(), uint64_t(disk().format().sampleRate / 30));
+}
+
+TEST_F(HeadlessRunnerSoundTest, ASignalStopsTheRunWithTheRecordingWritten)
+{
+    double start = clock_->now();
+    auto signal = Timer::scheduled(1.0, false, [](Timer&) { std::raise(SIGTERM); });
+    auto played = play("tap \"Press me\"\nwait 0.5\nwait 100\nscreenshot never\n");
+    ASSERT_TRUE(played.isError());
+    EXPECT_EQ(played.error().localizedDescription(), "stopped by SIGTERM");
+    EXPECT_LT(clock_->now() - start, 1.5);
+    EXPECT_EQ(runner_.screenshotCount(), 0);
+    // Written during the waits, without waiting for the end of the process.
+    EXPECT_GT(disk().framesInFile(), 0u);
+    EXPECT_GE(disk().framesWritten(), uint64_t(disk().format().sampleRate));
 }

@@ -67,6 +67,12 @@ TEST(HeadlessScriptTest, ErrorsNameTheLine)
         { "waitfor \"ready\" 0", "s.txt:1: waitfor waits more than 0 and at most 600 seconds" },
         { "waitfor \"ready\" 601", "s.txt:1: waitfor waits more than 0 and at most 600 seconds" },
         { "settle 0", "s.txt:1: settle takes at most a number of seconds, more than 0 and at most 600" },
+        { "quit now", "s.txt:1: quit takes no arguments" },
+        { "screenshot \"\"", "s.txt:1: a screenshot name cannot be empty" },
+        { "wait 3601", "s.txt:1: wait takes at most 3600 seconds" },
+        { "wait 1e300", "s.txt:1: wait takes at most 3600 seconds" },
+        { "wait inf", "s.txt:1: wait needs a number of seconds" },
+        { "\xEF\xBB\xBFwait 1\n\xEF\xBB\xBFwait 1", "s.txt:2: unknown command \"\xEF\xBB\xBFwait\"" },
     };
     for (const auto& [text, message] : cases) {
         auto script = HeadlessScript::parse(text, "s.txt");
@@ -74,6 +80,18 @@ TEST(HeadlessScriptTest, ErrorsNameTheLine)
         EXPECT_EQ(script.error().localizedDescription(), message);
     }
     EXPECT_FALSE(HeadlessScript::demo().commands().empty());
+
+    // A byte-order mark, as some editors write, starts the file harmlessly.
+    auto marked = HeadlessScript::parse("\xEF\xBB\xBFwait 3600\n", "s.txt");
+    ASSERT_FALSE(marked.isError()) << marked.error().description();
+    EXPECT_EQ(marked->commands().at(0).seconds, 3600);
+    EXPECT_EQ(marked->name(), "s.txt");
+
+    // A missing script names its path once.
+    auto missing = HeadlessScript::load("/nonexistent/script.txt");
+    ASSERT_TRUE(missing.isError());
+    std::string message = missing.error().localizedDescription();
+    EXPECT_EQ(message.find("/nonexistent/script.txt"), message.rfind("/nonexistent/script.txt")) << message;
 }
 
 TEST(ShellOptionsTest, ReadsOptionsAndRejectsMistakes)

@@ -32,6 +32,12 @@ public:
     std::vector<std::string> events;
 };
 
+// Its code cannot do without its window.
+class NeedyController : public ViewController {
+public:
+    std::shared_ptr<Window> window;
+};
+
 class InterfaceLoaderTest : public ::testing::Test {
 protected:
     InterfaceLoaderTest()
@@ -40,6 +46,8 @@ protected:
         registry.add<RecordingController, ViewController>("RecordingController")
             .outlet<Window>("partner", [](RecordingController& c, std::shared_ptr<Window> w) { c.partner = std::move(w); })
             .action("press:", [](RecordingController& c) { c.press(); });
+        registry.add<NeedyController, ViewController>("NeedyController")
+            .requiredOutlet<Window>("window", [](NeedyController& c, std::shared_ptr<Window> w) { c.window = std::move(w); });
     }
 
     platform::ErrorOr<shell::LoadedInterface> load(std::string_view json)
@@ -144,6 +152,10 @@ TEST_F(InterfaceLoaderTest, ErrorsNameTheFileTheObjectAndTheFault)
           InterfaceLoader::BadPropertyValue, "Test.json: object \"b\" (Button): unknown control event \"wiggle\"" },
         { R"({"objects": [{"id": "c", "class": "RecordingController", "subviews": [{"class": "View"}]}]})", InterfaceLoader::WrongType,
           "Test.json: object \"c\" (RecordingController): a RecordingController has no subviews" },
+        { R"({"objects": [{"id": "n", "class": "NeedyController", "outlets": {}}]})", InterfaceLoader::MissingOutlet,
+          "Test.json: object \"n\" (NeedyController): the outlet \"window\" is not connected" },
+        { R"({"objects": [{"id": "n", "class": "NeedyController"}]})", InterfaceLoader::MissingOutlet,
+          "Test.json: object \"n\" (NeedyController): the outlet \"window\" is not connected" },
         { R"({"objects": {}})", InterfaceLoader::Malformed, "Test.json: \"objects\" is missing or not an array" },
         { R"({"objects": [], "applicationDelegate": "d"})", InterfaceLoader::UnknownObject, "Test.json: \"applicationDelegate\" names no object" },
     };
@@ -192,4 +204,12 @@ TEST_F(InterfaceLoaderTest, FileErrorsNameTheFile)
     ASSERT_TRUE(broken.isError());
     EXPECT_EQ(broken.error().code(), InterfaceLoader::Malformed);
     EXPECT_EQ(broken.error().localizedDescription().rfind("Broken.json: not a JSON dictionary", 0), 0u) << broken.error().localizedDescription();
+
+    for (std::string_view blank : {std::string_view(), std::string_view(" \n")}) {
+        ASSERT_FALSE(FileManager::writeAtomically(directory.file("Empty.json"), blank).isError());
+        auto empty = InterfaceLoader(registry).loadFile(directory.file("Empty.json"));
+        ASSERT_TRUE(empty.isError());
+        EXPECT_EQ(empty.error().code(), InterfaceLoader::Empty);
+        EXPECT_EQ(empty.error().localizedDescription(), "Empty.json: the file is empty");
+    }
 }
