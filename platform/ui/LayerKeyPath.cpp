@@ -7,7 +7,7 @@ namespace platform {
 
 LayerKeyPath::Property LayerKeyPath::parse(std::string_view keyPath)
 {
-    static constexpr std::array<std::pair<std::string_view, Property>, 22> table {{
+    static constexpr std::array<std::pair<std::string_view, Property>, 29> table {{
         {"transform", Property::Transform},
         {"transform.scale", Property::TransformScale},
         {"transform.scale.x", Property::TransformScaleX},
@@ -27,12 +27,17 @@ LayerKeyPath::Property LayerKeyPath::parse(std::string_view keyPath)
         {"position.y", Property::PositionY},
         {"bounds", Property::Bounds},
         {"bounds.origin", Property::BoundsOrigin},
+        {"bounds.origin.x", Property::BoundsOriginX},
+        {"bounds.origin.y", Property::BoundsOriginY},
         {"bounds.size", Property::BoundsSize},
         {"bounds.size.width", Property::BoundsSizeWidth},
         {"bounds.size.height", Property::BoundsSizeHeight},
+        {"backgroundColor", Property::BackgroundColor},
+        {"anchorPoint", Property::AnchorPoint},
+        {"anchorPoint.x", Property::AnchorPointX},
+        {"anchorPoint.y", Property::AnchorPointY},
+        {"hidden", Property::Hidden},
     }};
-    if (keyPath == "backgroundColor")
-        return Property::BackgroundColor;
     for (const auto& [name, property] : table) {
         if (name == keyPath)
             return property;

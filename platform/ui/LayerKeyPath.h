@@ -30,10 +30,16 @@ public:
         PositionY,
         Bounds,
         BoundsOrigin,
+        BoundsOriginX,
+        BoundsOriginY,
         BoundsSize,
         BoundsSizeWidth,
         BoundsSizeHeight,
         BackgroundColor,
+        AnchorPoint,
+        AnchorPointX,
+        AnchorPointY,
+        Hidden,
     };
 
     static Property parse(std::string_view keyPath);

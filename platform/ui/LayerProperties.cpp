@@ -103,10 +103,16 @@ AnimationValue LayerProperties::value(Property property) const
     case Property::PositionY: return double(position.y);
     case Property::Bounds: return bounds;
     case Property::BoundsOrigin: return bounds.origin;
+    case Property::BoundsOriginX: return double(bounds.origin.x);
+    case Property::BoundsOriginY: return double(bounds.origin.y);
     case Property::BoundsSize: return bounds.size;
     case Property::BoundsSizeWidth: return double(bounds.size.width);
     case Property::BoundsSizeHeight: return double(bounds.size.height);
     case Property::BackgroundColor: return backgroundColor;
+    case Property::AnchorPoint: return anchorPoint;
+    case Property::AnchorPointX: return double(anchorPoint.x);
+    case Property::AnchorPointY: return double(anchorPoint.y);
+    case Property::Hidden: return hidden ? 1.0 : 0.0;
     }
     return {};
 }
@@ -198,6 +204,16 @@ bool LayerProperties::setValue(Property property, const AnimationValue& v)
             return true;
         }
         return false;
+    case Property::BoundsOriginX:
+        if (!number)
+            return false;
+        bounds.origin.x = float(*number);
+        return true;
+    case Property::BoundsOriginY:
+        if (!number)
+            return false;
+        bounds.origin.y = float(*number);
+        return true;
     case Property::BoundsSize:
         if (auto s = v.size(); s && finite(*s)) {
             bounds.size = *s;
@@ -220,6 +236,28 @@ bool LayerProperties::setValue(Property property, const AnimationValue& v)
             return true;
         }
         return false;
+    case Property::AnchorPoint:
+        if (auto p = v.point(); p && finite(*p)) {
+            anchorPoint = *p;
+            return true;
+        }
+        return false;
+    case Property::AnchorPointX:
+        if (!number)
+            return false;
+        anchorPoint.x = float(*number);
+        return true;
+    case Property::AnchorPointY:
+        if (!number)
+            return false;
+        anchorPoint.y = float(*number);
+        return true;
+    case Property::Hidden:
+        // A flag has no in-between: an animated number flips it half way.
+        if (!number)
+            return false;
+        hidden = *number >= 0.5;
+        return true;
     }
     return false;
 }

@@ -230,6 +230,12 @@ TEST_F(AnimationTest, KeyPathsAndBadValuesNeverCrash)
         {"opacity", 0.0, Point(1, 1), [](auto& p) { return p.opacity == 1; }},
         {"opacity", 0.0, std::nan(""), [](auto& p) { return p.opacity == 1; }},
         {"position", 3.0, 4.0, [](auto& p) { return p.position == Point(10, 20); }},
+        {"anchorPoint", Point(0, 0), Point(0, 1), [](auto& p) { return p.anchorPoint == Point(0, 0.5f); }},
+        {"anchorPoint.y", 0.0, 0.5, [](auto& p) { return p.anchorPoint == Point(0.5f, 0.25f); }},
+        {"bounds.origin.x", 0.0, 20.0, [](auto& p) { return p.bounds == Rect(10, 0, 100, 50); }},
+        {"bounds.origin.y", Point(0, 0), Point(1, 1), [](auto& p) { return p.bounds == Rect(0, 0, 100, 50); }},
+        {"hidden", 0.0, 0.9, [](auto& p) { return !p.hidden; }},
+        {"hidden", 0.0, 1.0, [](auto& p) { return p.hidden; }},
         {"cornerRadius", 0.0, 1.0, [](auto& p) { return p.opacity == 1 && p.position == Point(10, 20); }},
         {"", 0.0, 1.0, [](auto& p) { return p.opacity == 1; }},
     };
