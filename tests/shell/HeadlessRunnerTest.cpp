@@ -94,7 +94,7 @@ TEST_F(HeadlessRunnerTest, NextAdTellsTheSandboxWhichAdComesNext)
         auto played = play("nextad 07\n");
         ASSERT_TRUE(played.isError());
         EXPECT_EQ(played.error().localizedDescription(),
-                  "script line 1: nextad needs the sandbox ad network (TARNWICK_SANDBOX is not set)");
+                  "test:1: nextad needs the sandbox ad network (TARNWICK_SANDBOX is not set)");
     }
     testing_support::SandboxScope sandbox;
     auto played = play("nextad 07\n");
@@ -104,7 +104,7 @@ TEST_F(HeadlessRunnerTest, NextAdTellsTheSandboxWhichAdComesNext)
     played = play("log \"before\"\nnextad 99-teleport-nowhere\nscreenshot never\n");
     ASSERT_TRUE(played.isError());
     EXPECT_EQ(played.error().localizedDescription(),
-              "script line 2: nextad: no ad named \"99-teleport-nowhere\" in the catalog");
+              "test:2: nextad: no ad named \"99-teleport-nowhere\" in the catalog");
     EXPECT_EQ(runner_.screenshotCount(), 0);
     EXPECT_EQ(sandbox.server().catalog().pendingName(), "07-url-banner") << "a refused name changes nothing";
 }
