@@ -1,5 +1,6 @@
 #include "platform/contacts/AddressBook.h"
 
+#include "platform/core/ASCII.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/URL.h"
@@ -77,10 +78,7 @@ bool isCardFileName(std::string_view name)
 {
     if (!isPlainFileName(name) || name.front() == '.' || name.size() <= 4)
         return false;
-    std::string extension(name.substr(name.size() - 4));
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".vcf";
+    return ASCII::lowercased(name.substr(name.size() - 4)) == ".vcf";
 }
 
 struct Journal {

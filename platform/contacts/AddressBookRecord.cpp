@@ -1,6 +1,7 @@
 #include "platform/contacts/AddressBookRecord.h"
 
 #include "platform/contacts/Base64.h"
+#include "platform/core/ASCII.h"
 #include "platform/core/URL.h"
 
 #include <algorithm>
@@ -25,16 +26,6 @@ std::string_view propertyName(AddressBookRecord::MultiValueProperty property)
         return "ADR";
     }
     return "";
-}
-
-std::string lowercased(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 std::string trimmed(std::string_view text)
@@ -110,13 +101,13 @@ std::shared_ptr<AddressBookRecord> AddressBookRecord::fromCard(VCard card, std::
 AddressBookRecord::RecordType AddressBookRecord::recordType() const
 {
     const auto* kind = card_.first("KIND");
-    return kind && lowercased(trimmed(kind->value)) == "group" ? RecordType::Group : RecordType::Person;
+    return kind && ASCII::lowercased(trimmed(kind->value)) == "group" ? RecordType::Group : RecordType::Person;
 }
 
 AddressBookRecord::Kind AddressBookRecord::kind() const
 {
     const auto* kind = card_.first("KIND");
-    return kind && lowercased(trimmed(kind->value)) == "org" ? Kind::Organization : Kind::Person;
+    return kind && ASCII::lowercased(trimmed(kind->value)) == "org" ? Kind::Organization : Kind::Person;
 }
 
 void AddressBookRecord::setKind(Kind kind)
@@ -265,17 +256,17 @@ std::optional<std::string> AddressBookRecord::imageData() const
     if (!photo)
         return std::nullopt;
     std::string_view value = photo->value;
-    if (lowercased(value.substr(0, 5)) == "data:") {
+    if (ASCII::lowercased(value.substr(0, 5)) == "data:") {
         size_t comma = value.find(',');
         if (comma == std::string_view::npos)
             return std::nullopt;
-        std::string header = lowercased(value.substr(5, comma - 5));
+        std::string header = ASCII::lowercased(value.substr(5, comma - 5));
         if (header.ends_with(";base64"))
             return Base64::decode(value.substr(comma + 1));
         return URL::percentUnescape(value.substr(comma + 1), URL::Decoding::Bytes);
     }
     for (const auto& encoding : photo->parameterValues("ENCODING")) {
-        if (auto lower = lowercased(encoding); lower == "b" || lower == "base64")
+        if (auto lower = ASCII::lowercased(encoding); lower == "b" || lower == "base64")
             return Base64::decode(value);
     }
     return std::nullopt;

@@ -109,7 +109,7 @@ std::string decodeCarets(std::string_view text)
 std::string formatParameterValue(std::string_view value)
 {
     std::string encoded;
-    bool needsQuotes = value.empty();
+    bool needsQuotes = false;
     for (size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         unsigned char u = static_cast<unsigned char>(c);
@@ -129,7 +129,7 @@ std::string formatParameterValue(std::string_view value)
                 needsQuotes = true;
         }
     }
-    return needsQuotes ? "\"" + encoded + "\"" : encoded;
+    return needsQuotes || encoded.empty() ? "\"" + encoded + "\"" : encoded;
 }
 
 // One unfolded content line: [group "."] name *(";" param) ":" value
