@@ -78,6 +78,12 @@ void AdwickClickToCallAlert::alertViewClickedButtonAtIndex(platform::AlertView& 
         startClickToCall();
 }
 
+void AdwickClickToCallAlert::alertViewDidDismissWithButtonIndex(platform::AlertView&, int)
+{
+    if (!callStarted_)
+        selfWhileWorking_.reset();
+}
+
 void AdwickClickToCallAlert::startClickToCall()
 {
     if (callStarted_)

@@ -37,6 +37,8 @@ public:
     static std::string displayNumber(std::string_view phoneAddress);
 
     void alertViewClickedButtonAtIndex(platform::AlertView&, int buttonIndex) override;
+    // An alert taken away without a tap ends the action like Cancel.
+    void alertViewDidDismissWithButtonIndex(platform::AlertView&, int buttonIndex) override;
     void startClickToCall();
     void downloadDidSucceed(AdwickURLDownload&);
     void downloadDidFail(AdwickURLDownload&);

@@ -61,6 +61,12 @@ void AdwickClickToContactsAlert::alertViewClickedButtonAtIndex(platform::AlertVi
     download_->loadContentsOfURLAtString(*acquisitionEventURL_);
 }
 
+void AdwickClickToContactsAlert::alertViewDidDismissWithButtonIndex(platform::AlertView&, int)
+{
+    if (!answered_)
+        selfWhileWorking_.reset();
+}
+
 void AdwickClickToContactsAlert::downloadDidSucceed(AdwickURLDownload& download)
 {
     finish(download);

@@ -31,6 +31,8 @@ public:
     void show();
 
     void alertViewClickedButtonAtIndex(platform::AlertView&, int buttonIndex) override;
+    // An alert taken away without a tap ends the action like Cancel.
+    void alertViewDidDismissWithButtonIndex(platform::AlertView&, int buttonIndex) override;
     void downloadDidSucceed(AdwickURLDownload&);
     void downloadDidFail(AdwickURLDownload&);
 

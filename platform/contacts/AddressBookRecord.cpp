@@ -298,6 +298,26 @@ VCard AddressBookRecord::cardForWriting() const
 {
     VCard card = card_;
     auto& properties = card.properties();
+    // Version 3.0 carries pictures and sounds inline with ENCODING=b; the
+    // version 4.0 card written here carries them as data addresses.
+    for (auto& property : properties) {
+        auto encodings = property.parameterValues("ENCODING");
+        if (encodings.size() != 1 || !(ASCII::lowercased(encodings[0]) == "b" || ASCII::lowercased(encodings[0]) == "base64"))
+            continue;
+        auto decoded = Base64::decode(property.value);
+        if (!decoded)
+            continue;
+        auto types = property.parameterValues("TYPE");
+        std::string mediaType = "application/octet-stream";
+        if (auto known = imageMediaType(*decoded))
+            mediaType = *known;
+        else if (types.size() == 1 && (property.name == "PHOTO" || property.name == "LOGO"))
+            mediaType = "image/" + ASCII::lowercased(types[0]);
+        else if (types.size() == 1 && property.name == "SOUND")
+            mediaType = "audio/" + ASCII::lowercased(types[0]);
+        std::erase_if(property.parameters, [](const auto& p) { return p.name == "ENCODING" || p.name == "TYPE"; });
+        property.value = "data:" + mediaType + ";base64," + Base64::encode(*decoded);
+    }
     if (!card.first("FN"))
         properties.insert(properties.begin(), {"", "FN", {}, VCard::escapeText(organization().value_or(""))});
     if (!card.first("UID"))

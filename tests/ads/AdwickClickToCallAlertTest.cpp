@@ -127,3 +127,19 @@ TEST_F(AdwickClickToCallAlertTest, OnOlderSystemsTheAlertAsksFirst)
     // Cancel placed nothing; Call placed one call.
     EXPECT_EQ(opened(*urlHandler), std::vector<std::string> {"tel://555-0123"});
 }
+
+TEST_F(AdwickClickToCallAlertTest, AnAlertTakenAwayWithoutATapCallsNobody)
+{
+    std::weak_ptr<AdwickClickToCallAlert> weakAlert;
+    {
+        auto alert = AdwickClickToCallAlert::create(phone("tel://555-0123"), std::string(trackingHost) + "/acquire/x");
+        weakAlert = alert;
+        alert->showOrCallOnSystemVersion("2.0");
+        RunLoop::main().runFor(ControlStyle::PresentDuration);
+        alert->alertView()->dismissWithClickedButtonIndex(1, false);
+    }
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(weakAlert.expired());
+    EXPECT_TRUE(opened(*urlHandler).empty());
+    EXPECT_TRUE(sandbox.requestsTo("/acquire/x").empty());
+}

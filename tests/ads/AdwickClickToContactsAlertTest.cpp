@@ -122,3 +122,18 @@ TEST_F(AdwickClickToContactsAlertTest, WithoutAcquisitionTheAlertGoesAtOnce)
     EXPECT_TRUE(weakAlert.expired());
     EXPECT_EQ(cardsOf("Demo Garage").size(), 1u);
 }
+
+TEST_F(AdwickClickToContactsAlertTest, AnAlertTakenAwayWithoutATapAddsNothing)
+{
+    std::weak_ptr<AdwickClickToContactsAlert> weakAlert;
+    {
+        auto alert = AdwickClickToContactsAlert::create(garage(), std::nullopt);
+        weakAlert = alert;
+        alert->show();
+        RunLoop::main().runFor(ControlStyle::PresentDuration);
+        alert->alertView()->dismissWithClickedButtonIndex(1, false);
+    }
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(weakAlert.expired());
+    EXPECT_TRUE(cardsOf("Demo Garage").empty());
+}

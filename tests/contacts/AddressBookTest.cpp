@@ -182,10 +182,13 @@ TEST_F(AddressBookTest, CardsOfOtherProgramsAreKeptAndUnreadableOnesLeftAlone)
 
     EXPECT_EQ(*FileManager::readFile(folder.file("broken.vcf")), broken);
     std::string rewritten = *FileManager::readFile(folder.file("jane.vcf"));
-    for (const char* kept : {"\r\nN:Doe;Jane;;;\r\n", "\r\nBDAY:1990-01-01\r\n", "\r\nORG:Gadgets;Sales\r\n", "\r\nFN:Jane\r\n", "TYPE=PNG"})
+    for (const char* kept : {"\r\nN:Doe;Jane;;;\r\n", "\r\nBDAY:1990-01-01\r\n", "\r\nORG:Gadgets;Sales\r\n", "\r\nFN:Jane\r\n",
+                             "\r\nPHOTO:data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==\r\n"})
         EXPECT_NE(rewritten.find(kept), std::string::npos) << kept << " in\n" << rewritten;
     EXPECT_EQ(rewritten.find("X-LABEL"), std::string::npos) << "the old number's label went with it";
-    EXPECT_EQ(open(folder.path())->allPeople().size(), 2u);
+    auto reread = open(folder.path());
+    EXPECT_EQ(reread->allPeople().size(), 2u);
+    EXPECT_EQ(cardsOf(*reread, "Gadgets").at(0)->imageData(), png);
 }
 
 TEST_F(AddressBookTest, FolderComesFromTheEnvironment)
