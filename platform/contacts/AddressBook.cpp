@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +79,27 @@ bool isCardFileName(std::string_view name)
     if (!isPlainFileName(name) || name.front() == '.' || name.size() <= 4)
         return false;
     return ASCII::lowercased(name.substr(name.size() - 4)) == ".vcf";
+}
+
+// The names in the folder; a folder that cannot be listed is an error.
+ErrorOr<std::vector<std::string>> listFolder(const std::string& directory)
+{
+    DIR* folder = ::opendir(directory.c_str());
+    if (!folder)
+        return posixError(errno, "cannot list " + directory);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    int code = errno;
+    ::closedir(folder);
+    if (code)
+        return posixError(code, "cannot list " + directory);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct Journal {
@@ -262,16 +283,14 @@ ErrorOrVoid AddressBook::recover()
         }
     }
     // Pending cards without a journal belong to a save that never committed.
-    std::error_code error;
+    auto names = listFolder(directory_);
+    if (!names)
+        return names.error();
     bool removedAny = false;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
-        std::string name = entry.path().filename().string();
-        if (name.starts_with(pendingPrefix) || name.starts_with(std::string(journalName) + ".tmp-")) {
-            removedAny = ::unlink(entry.path().c_str()) == 0 || removedAny;
-        }
+    for (const auto& name : *names) {
+        if (name.starts_with(pendingPrefix) || name.starts_with(std::string(journalName) + ".tmp-"))
+            removedAny = ::unlink(FileManager::appendingPathComponent(directory_, name).c_str()) == 0 || removedAny;
     }
-    if (error)
-        return posixError(error.value(), "cannot list " + directory_);
     if (removedAny)
         return syncFolder(directory_);
     return {};
@@ -279,17 +298,18 @@ ErrorOrVoid AddressBook::recover()
 
 void AddressBook::load()
 {
+    auto listed = listFolder(directory_);
+    if (!listed) {
+        Log::write("Address book: " + listed.error().localizedDescription());
+        return;
+    }
     std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory_, error)) {
-        std::string name = entry.path().filename().string();
-        std::error_code statusError;
-        if (isCardFileName(name) && entry.is_regular_file(statusError) && !entry.is_symlink(statusError))
+    for (auto& name : *listed) {
+        // Regular files only: a FIFO named like a card would block the read.
+        struct stat status;
+        if (isCardFileName(name) && ::lstat(FileManager::appendingPathComponent(directory_, name).c_str(), &status) == 0 && S_ISREG(status.st_mode))
             names.push_back(std::move(name));
     }
-    if (error)
-        Log::write("Address book: cannot list " + directory_ + ": " + error.message());
-    std::sort(names.begin(), names.end());
     for (auto& name : names) {
         auto text = FileManager::readFile(FileManager::appendingPathComponent(directory_, name), maximumCardSize);
         auto card = text ? VCard::parse(*text) : ErrorOr<VCard>(text.error());
@@ -385,7 +405,7 @@ ErrorOrVoid AddressBook::save()
         bool ownsItsFile = loaded_.count(record.get()) && savedFiles_.count(record->fileName());
         std::string cardName = ownsItsFile ? record->fileName() : fileNameFor(*record, taken);
         taken.insert(cardName);
-        writes.push_back({record, std::string(pendingPrefix) + cardName + "-" + AddressBookRecord::makeUID().substr(0, 8), cardName});
+        writes.push_back({record, std::string(pendingPrefix) + AddressBookRecord::makeUID(), cardName});
     }
     Journal journal;
     for (const auto& record : removed_) {

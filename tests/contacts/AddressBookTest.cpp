@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,8 @@ TEST_F(AddressBookTest, CardsOfOtherProgramsAreKeptAndUnreadableOnesLeftAlone)
     std::string broken = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:half a card";
     ASSERT_TRUE(FileManager::writeAtomically(folder.file("broken.vcf"), broken));
     ASSERT_TRUE(FileManager::writeAtomically(folder.file("notes.txt"), std::string_view("not a card")));
+    ASSERT_EQ(::mkfifo(folder.file("pipe.vcf").c_str(), 0644), 0);  // reading it would wait forever
+    std::filesystem::create_symlink("/etc/hostname", folder.file("link.vcf"));
     std::vector<std::string> logged;
     Log::setObserver([&](std::string_view line) { logged.emplace_back(line); });
 
