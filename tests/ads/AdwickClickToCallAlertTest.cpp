@@ -143,3 +143,13 @@ TEST_F(AdwickClickToCallAlertTest, AnAlertTakenAwayWithoutATapCallsNobody)
     EXPECT_TRUE(opened(*urlHandler).empty());
     EXPECT_TRUE(sandbox.requestsTo("/acquire/x").empty());
 }
+
+TEST_F(AdwickClickToCallAlertTest, TextsAreLocalized)
+{
+    useFrenchTexts();
+    auto alert = AdwickClickToCallAlert::create(phone("tel://555-0123"), std::nullopt);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertView()->title(), "Appeler le 555-0123 ?");
+    EXPECT_EQ(alert->alertView()->buttonTitleAtIndex(0), "Annuler");
+    EXPECT_EQ(alert->alertView()->buttonTitleAtIndex(1), "Appeler");
+}

@@ -137,3 +137,27 @@ TEST_F(AdwickClickToContactsAlertTest, AnAlertTakenAwayWithoutATapAddsNothing)
     EXPECT_TRUE(weakAlert.expired());
     EXPECT_TRUE(cardsOf("Demo Garage").empty());
 }
+
+TEST_F(AdwickClickToContactsAlertTest, TextsAreLocalized)
+{
+    useFrenchTexts();
+    auto alert = AdwickClickToContactsAlert::create(garage(), std::nullopt);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->alertView()->title(), "Ajouter Demo Garage à vos contacts ?");
+    EXPECT_EQ(alert->alertView()->buttonTitleAtIndex(0), "Annuler");
+    EXPECT_EQ(alert->alertView()->buttonTitleAtIndex(1), "Ajouter");
+}
+
+TEST_F(AdwickClickToContactsAlertTest, AHugeNameIsShortenedInTheTitleOnly)
+{
+    std::string name;
+    while (name.size() < 100000)
+        name += "Ünïcødé ";
+    auto alert = AdwickClickToContactsAlert::create(Value::dictionary({{"organization", name}}), std::nullopt);
+    ASSERT_TRUE(alert);
+    const std::string& title = alert->alertView()->title();
+    EXPECT_LT(title.size(), 400u);
+    EXPECT_TRUE(title.starts_with("Add Ünïcødé Ünïcødé"));
+    EXPECT_NE(title.find("\u2026 to your Address Book?"), std::string::npos);
+    EXPECT_EQ(alert->contact()->organization(), name);
+}

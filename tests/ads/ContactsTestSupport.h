@@ -5,7 +5,9 @@
 #include "SandboxScope.h"
 #include "TemporaryDirectory.h"
 
+#include "ads/services/AdwickLocalizer.h"
 #include "platform/contacts/AddressBook.h"
+#include "platform/core/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -83,6 +85,15 @@ protected:
         platform::Application::shared().handleTouch(platform::TouchPhase::Began, center);
         platform::Application::shared().handleTouch(platform::TouchPhase::Ended, center);
         platform::RunLoop::main().runFor(1.0);
+    }
+
+    // The ad client's texts in French from here on (the localizer reads its
+    // table once per process, and ctest gives each test a process).
+    static void useFrenchTexts()
+    {
+        (void)platform::FileManager::writeAtomically(AdwickLocalizer::stringsPathForLanguage("fr"), std::string_view(
+            "\"Cancel\" = \"Annuler\";\n\"Call %@?\" = \"Appeler le %@ ?\";\n\"Call\" = \"Appeler\";\n"
+            "\"Add %@ to your Address Book?\" = \"Ajouter %@ à vos contacts ?\";\n\"Add\" = \"Ajouter\";\n"));
     }
 
     // Real time: downloads run on the network thread.
