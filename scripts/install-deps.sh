@@ -12,6 +12,7 @@ PACKAGES=(
   libsndfile1-dev libsdl2-dev
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev
   xvfb xauth
+  python3-vobject khard
   clang-14 libclang-rt-14-dev
 )
 
