@@ -53,6 +53,8 @@ public:
     virtual void landingPageDidDisappear() {}
 
     bool isKeyWindow() const;
+    // From the start of a presentation until its close begins.
+    bool isPresenting() const { return phase_ == Phase::Opening || phase_ == Phase::FadingIn || phase_ == Phase::OnScreen; }
     std::shared_ptr<platform::Window> previousKeyWindow() const { return previousKeyWindow_; }
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) const override { return true; }
 

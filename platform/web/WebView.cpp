@@ -70,6 +70,8 @@ struct WebView::Engine {
     WebKitWebView* view = nullptr;
     GCancellable* cancellable = nullptr;
     bool failedThisLoad = false;
+    // A load was asked for or started and its end has not been reported.
+    bool awaitingEnd = false;
     // The engine's last picture of the page, and whether a newer one is
     // being taken or wanted.
     cairo_surface_t* picture = nullptr;
@@ -91,6 +93,7 @@ struct WebView::Engine {
         g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onTLSFailed), this);
         g_signal_connect(view, "create", G_CALLBACK(onCreate), this);
         g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), this);
+        g_signal_connect(view, "notify::is-loading", G_CALLBACK(onLoadingChanged), this);
         g_signal_connect(window, "damage-event", G_CALLBACK(onDamage), this);
     }
 
@@ -162,11 +165,13 @@ struct WebView::Engine {
         auto weak = self->owner.weakSelf();
         if (event == WEBKIT_LOAD_STARTED) {
             self->failedThisLoad = false;
+            self->awaitingEnd = true;
             RunLoop::main().post([weak] {
                 if (auto owner = weak.lock(); owner && owner->delegate())
                     owner->delegate()->webViewDidStartLoad(*owner);
             });
         } else if (event == WEBKIT_LOAD_FINISHED && !self->failedThisLoad) {
+            self->awaitingEnd = false;
             RunLoop::main().post([weak] {
                 if (auto owner = weak.lock()) {
                     if (owner->engine_)
@@ -181,6 +186,7 @@ struct WebView::Engine {
     void reportFailure(Error error)
     {
         failedThisLoad = true;
+        awaitingEnd = false;
         auto weak = owner.weakSelf();
         RunLoop::main().post([weak, error = std::move(error)] {
             if (auto owner = weak.lock(); owner && owner->delegate())
@@ -208,6 +214,23 @@ struct WebView::Engine {
             code = URLError::ServerCertificateHasUnknownRoot;
         self->reportFailure(URLError::make(code));
         return TRUE;
+    }
+
+    // A load can end without any load event: stopped or refused before it
+    // started. Its driver still hears of the end, as a cancelled load, once
+    // the engine's own events for the same change have been handled.
+    static void onLoadingChanged(WebKitWebView* view, GParamSpec*, gpointer data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        if (webkit_web_view_is_loading(view) || !self->awaitingEnd)
+            return;
+        auto weak = self->owner.weakSelf();
+        RunLoop::main().post([weak] {
+            auto owner = weak.lock();
+            if (!owner || !owner->engine_ || !owner->engine_->awaitingEnd || owner->isLoading())
+                return;
+            owner->engine_->reportFailure(URLError::make(URLError::Cancelled));
+        });
     }
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -370,14 +393,17 @@ void WebView::loadRequest(const URLRequest& request)
         for (const auto& [name, value] : request.allHTTPHeaderFields().fields())
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
+    engine_->awaitingEnd = true;
     webkit_web_view_load_request(engine_->view, engineRequest);
     g_object_unref(engineRequest);
 }
 
 void WebView::reload()
 {
-    if (engine_)
+    if (engine_) {
+        engine_->awaitingEnd = true;
         webkit_web_view_reload(engine_->view);
+    }
 }
 
 void WebView::stopLoading()
@@ -388,14 +414,18 @@ void WebView::stopLoading()
 
 void WebView::goBack()
 {
-    if (engine_)
+    if (canGoBack()) {
+        engine_->awaitingEnd = true;
         webkit_web_view_go_back(engine_->view);
+    }
 }
 
 void WebView::goForward()
 {
-    if (engine_)
+    if (canGoForward()) {
+        engine_->awaitingEnd = true;
         webkit_web_view_go_forward(engine_->view);
+    }
 }
 
 bool WebView::canGoBack() const { return engine_ && webkit_web_view_can_go_back(engine_->view); }
@@ -474,9 +504,11 @@ void WebView::stringByEvaluatingJavaScript(const std::string& script, ScriptComp
 void WebView::contentDidChange()
 {
     ++contentGeneration_;
+    setNeedsDisplay();
     if (redrawPosted_)
         return;
-    // Damage arrives in bursts while a page paints: one redraw per turn.
+    // A picture may arrive from the desktop's own loop: a task on the run
+    // loop tells the shell there is a new frame to show.
     redrawPosted_ = true;
     auto weak = weakSelf();
     RunLoop::main().post([weak] {

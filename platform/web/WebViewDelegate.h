@@ -23,8 +23,8 @@ public:
     virtual ~WebViewDelegate() = default;
 
     // Asked for every navigation of the main frame, the view's own loads and
-    // redirects included. Answering false leaves the page where it is and
-    // reports no failure.
+    // redirects included. Answering false leaves the page where it is; a
+    // load the view was asked for then ends as cancelled (URLError -999).
     virtual bool shouldStartLoadWithRequest(WebView&, const URLRequest&, WebViewNavigationType) { return true; }
     virtual void webViewDidStartLoad(WebView&) {}
     virtual void webViewDidFinishLoad(WebView&) {}
