@@ -209,7 +209,8 @@ TEST_F(AdwickBrowserControllerTest, ShowsADemoPageBetweenItsBars)
     EXPECT_EQ(item(4)->systemItem(), BarButtonItem::SystemItem::Refresh);
     EXPECT_EQ(item(6)->systemItem(), BarButtonItem::SystemItem::Action);
     EXPECT_EQ(browser->topNavItem()->leftBarButtonItem()->systemItem(), BarButtonItem::SystemItem::Done);
-    RunLoop::main().runUntil([&] { return browser->webView()->contentGeneration() > 0; }, 10);
+    uint64_t painted = browser->webView()->contentGeneration();
+    RunLoop::main().runUntil([&] { return browser->webView()->contentGeneration() > painted; }, 5);
     writeScreenshot("browser-demo-page.png");
 
     // The action sheet: open outside, or mail the link.
