@@ -166,6 +166,8 @@ protected:
         browser.reset();
         RunLoop::main().runFor(11);
         Application::shared().resetForTesting();
+        // The engine's answers to cancelled work free the views they hold.
+        RunLoop::main().runUntil([] { return false; }, 0.5);
     }
     void open(const std::string& url)
     {
@@ -323,6 +325,24 @@ TEST_F(AdwickBrowserControllerTest, DoneClosesAndTheWebViewLingersTenSeconds)
     // Closing during the load leaves no alert behind.
     RunLoop::main().runUntil([] { return false; }, 0.5);
     EXPECT_EQ(Application::shared().windows().size(), 1u);
+}
+
+TEST_F(AdwickBrowserControllerTest, ClosingDuringACleanersRedirectsCancelsIt)
+{
+    sandbox.server().faults().set("/click", sandbox::FaultSwitches::Fault::fromQuery("delay=3"));
+    open("http://www.demo.test/");
+    if (!browser->webView()->hasEngine())
+        GTEST_SKIP() << "no display for the web engine";
+    browser->shouldStartLoadWithRequest(*browser->webView(), URLRequest::fromString("http://click.affiliate.test/click?offer=5"),
+        WebViewNavigationType::LinkClicked);
+    ASSERT_TRUE(browser->cleaner());
+    std::weak_ptr<AdwickStoreURLCleaner> cleaner = browser->cleaner();
+    browser->dismissModal();
+    RunLoop::main().runFor(1.0);
+    browser.reset();
+    EXPECT_TRUE(cleaner.expired());
+    RunLoop::main().runUntil([] { return false; }, 3.5);
+    EXPECT_TRUE(openedURLs().empty());
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ protected:
         phone->closeScreen();
         RunLoop::main().runFor(1);
         Application::shared().resetForTesting();
+        testing_support::drainWebEngine();
     }
     std::vector<std::string> screenTexts() const
     {

@@ -55,4 +55,11 @@ inline bool waitFor(const std::function<bool()>& condition, double seconds = 20.
     return platform::RunLoop::main().runUntil(condition, seconds);
 }
 
+// Lets the engine's answers to cancelled work (pictures, scripts) arrive, so
+// the engine's views they hold are freed before the test ends.
+inline void drainWebEngine()
+{
+    platform::RunLoop::main().runUntil([] { return false; }, 0.5);
+}
+
 }  // namespace testing_support

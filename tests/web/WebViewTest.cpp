@@ -38,7 +38,7 @@ protected:
         webView.reset();
         window.reset();
         Application::shared().resetForTesting();
-        RunLoop::main().runUntilIdle();
+        drainWebEngine();
     }
 
     void load(const std::string& url) { webView->loadRequest(URLRequest::fromString(url)); }
