@@ -10,7 +10,9 @@
 #include "platform/core/NumberText.h"
 #include "platform/core/RunLoop.h"
 #include "platform/location/LocationSimulation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/web/PhoneURLHandler.h"
 #include "shell/ApplicationSession.h"
 #include "shell/DesktopWindow.h"
 #include "shell/HeadlessRunner.h"
@@ -169,6 +171,9 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
     } else {
         Screen::mainScreen().setScale(options.scale);
     }
+
+    // Addresses the application opens outside itself go to the phone's own apps.
+    Application::shared().setSystemURLHandler(PhoneURLHandler::create());
 
     auto interfacePath = ApplicationSession::mainInterfacePath(Bundle::main());
     if (!interfacePath)

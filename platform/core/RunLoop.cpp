@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/RunLoopEventSource.h"
 #include "platform/core/Timer.h"
 
 #include <algorithm>
@@ -102,6 +103,10 @@ std::optional<double> RunLoop::timeUntilNextTimer() const
 
 bool RunLoop::runTurn()
 {
+    // What the other loop ran does not count as this loop's work: its
+    // sources may be ready on every turn, and runUntilIdle must still end.
+    if (eventSource_)
+        eventSource_->dispatchReady();
     std::deque<Task> batch;
     {
         std::lock_guard lock(mutex_);
@@ -156,6 +161,10 @@ void RunLoop::waitForWork(double maxWait)
     // follows within microseconds.
     if (maxWait <= 0 || spin_.waitFor(hasTasks_, std::min(maxWait, AdaptiveSpin::defaultLimit)))
         return;
+    if (eventSource_) {
+        eventSource_->waitForWork(wakeFd_, maxWait);
+        return;
+    }
     pollfd fd {wakeFd_, POLLIN, 0};
     int ms = static_cast<int>(std::ceil(std::min(maxWait, 3600.0) * 1000.0));
     poll(&fd, 1, ms);

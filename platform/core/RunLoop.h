@@ -13,6 +13,7 @@
 
 namespace platform {
 
+class RunLoopEventSource;
 class Timer;
 
 // The main thread's loop: posted tasks, timers and "keep alive until the end
@@ -45,6 +46,10 @@ public:
     // A file descriptor that becomes readable when a task is posted.
     int wakeUpFileDescriptor() const { return wakeFd_; }
     bool hasPendingTasks() const;
+    // Another loop's sources to keep running on every turn and while waiting
+    // (null for none). Not owned: the source outlives its installation.
+    void setEventSource(RunLoopEventSource* source) { eventSource_ = source; }
+    RunLoopEventSource* eventSource() const { return eventSource_; }
 
     // Test helpers.
     // Runs turns until no task is pending and no timer is due, without waiting.
@@ -79,6 +84,7 @@ private:
     int wakeFd_ = -1;
     bool quit_ = false;
     AdaptiveSpin spin_;
+    RunLoopEventSource* eventSource_ = nullptr;
 };
 
 }  // namespace platform

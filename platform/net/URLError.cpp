@@ -20,13 +20,17 @@ Error URLError::make(Code code)
     case BadServerResponse: message = "The server returned a response that could not be read."; break;
     case UserAuthenticationRequired: message = "The server requires authentication."; break;
     case CannotDecodeContentData: message = "The response's content could not be decoded."; break;
+    case FileDoesNotExist: message = "The requested file does not exist."; break;
+    case FileIsDirectory: message = "The file is a directory."; break;
     case DataLengthExceedsMaximum: message = "The resource exceeds the maximum size."; break;
     case SecureConnectionFailed: message = "A secure connection to the server could not be made."; break;
     case ServerCertificateHasBadDate: message = "The server's certificate has expired."; break;
     case ServerCertificateUntrusted: message = "The server's certificate is not trusted."; break;
     case ServerCertificateHasUnknownRoot: message = "The server's certificate was signed by an unknown authority."; break;
+    case ServerCertificateNotYetValid: message = "The server's certificate is not yet valid."; break;
     case ClientCertificateRejected: message = "The server rejected the client certificate."; break;
     case ClientCertificateRequired: message = "The server requires a client certificate."; break;
+    case CannotLoadFromNetwork: message = "The resource could not be loaded from the network."; break;
     }
     return Error(domain, code, message);
 }

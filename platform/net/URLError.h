@@ -24,13 +24,17 @@ public:
         BadServerResponse = -1011,
         UserAuthenticationRequired = -1013,
         CannotDecodeContentData = -1016,
+        FileDoesNotExist = -1100,
+        FileIsDirectory = -1101,
         DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateHasBadDate = -1201,
         ServerCertificateUntrusted = -1202,
         ServerCertificateHasUnknownRoot = -1203,
+        ServerCertificateNotYetValid = -1204,
         ClientCertificateRejected = -1205,
         ClientCertificateRequired = -1206,
+        CannotLoadFromNetwork = -2000,
     };
 
     // An error of this domain with the code's standard message.

@@ -1,0 +1,638 @@
+#include "platform/web/WebView.h"
+
+#include "platform/core/RunLoop.h"
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/GraphicsStateSaver.h"
+#include "platform/net/URLError.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/controls/Keyboard.h"
+#include "platform/web/WebEngine.h"
+#include "platform/web/WebErrorTranslator.h"
+#include "platform/web/WebViewDelegate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace platform {
+
+namespace {
+
+WebViewNavigationType navigationType(WebKitNavigationType type)
+{
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return WebViewNavigationType::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return WebViewNavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return WebViewNavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return WebViewNavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return WebViewNavigationType::FormResubmitted;
+    default: return WebViewNavigationType::Other;
+    }
+}
+
+// Script text for a JavaScript string literal holding `text`.
+std::string scriptString(std::string_view text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    // Line and paragraph separators end a string literal in older engines.
+    for (size_t at = out.find("\xE2\x80\xA8"); at != std::string::npos; at = out.find("\xE2\x80\xA8", at))
+        out.replace(at, 3, "\\u2028");
+    for (size_t at = out.find("\xE2\x80\xA9"); at != std::string::npos; at = out.find("\xE2\x80\xA9", at))
+        out.replace(at, 3, "\\u2029");
+    return out + "\"";
+}
+
+constexpr const char* focusIsEditableScript =
+    "(function(){var e=document.activeElement;"
+    "return !!(e&&(e.isContentEditable||e.tagName==='TEXTAREA'||(e.tagName==='INPUT'&&!/^(button|submit|reset|checkbox|radio|image|file|hidden|range|color)$/i.test(e.type))));})()";
+
+}  // namespace
+
+// The engine's widgets and signal connections for one view. Signals carry a
+// pointer to this object, which the view owns; the destructor disconnects
+// them before anything goes.
+struct WebView::Engine {
+    WebView& owner;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    GCancellable* cancellable = nullptr;
+    bool failedThisLoad = false;
+    // A load was asked for or started and its end has not been reported.
+    bool awaitingEnd = false;
+    // The engine's last picture of the page, and whether a newer one is
+    // being taken or wanted.
+    cairo_surface_t* picture = nullptr;
+    bool pictureInFlight = false;
+    bool pictureWanted = false;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+
+    explicit Engine(WebView& owner, WebEngine& engine) : owner(owner)
+    {
+        view = WEBKIT_WEB_VIEW(g_object_ref_sink(engine.createView()));
+        webkit_web_view_set_zoom_level(view, pixelScale);
+        window = gtk_offscreen_window_new();
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        cancellable = g_cancellable_new();
+        g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+        g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+        g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+        g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onTLSFailed), this);
+        g_signal_connect(view, "create", G_CALLBACK(onCreate), this);
+        g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), this);
+        g_signal_connect(view, "notify::is-loading", G_CALLBACK(onLoadingChanged), this);
+        g_signal_connect(window, "damage-event", G_CALLBACK(onDamage), this);
+    }
+
+    ~Engine()
+    {
+        g_cancellable_cancel(cancellable);
+        g_object_unref(cancellable);
+        if (picture)
+            cairo_surface_destroy(picture);
+        g_signal_handlers_disconnect_by_data(view, this);
+        g_signal_handlers_disconnect_by_data(window, this);
+        webkit_web_view_stop_loading(view);
+        gtk_widget_destroy(window);
+        g_object_unref(view);
+    }
+
+    void resize(int width, int height)
+    {
+        if (width == pixelWidth && height == pixelHeight)
+            return;
+        pixelWidth = width;
+        pixelHeight = height;
+        gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
+        gtk_window_resize(GTK_WINDOW(window), width, height);
+        gtk_widget_show_all(window);
+    }
+
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+            return FALSE;
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            // A phone has one page at a time: a link aimed at a new window
+            // opens here, through this view's own policy.
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            webkit_policy_decision_ignore(decision);
+            if (uri && webkit_navigation_action_is_user_gesture(action))
+                webkit_web_view_load_uri(self->view, uri);
+            return TRUE;
+        }
+        std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        WebViewNavigationType kind = navigationType(webkit_navigation_action_get_navigation_type(action));
+        bool mainFrame = webkit_navigation_action_get_frame_name(action) == nullptr;
+        (void)mainFrame;
+        // The delegate answers on the run loop; the engine waits for it.
+        g_object_ref(decision);
+        auto weak = self->owner.weakSelf();
+        RunLoop::main().post([weak, decision, uri = std::move(uri), kind] {
+            bool allow = true;
+            if (auto owner = weak.lock()) {
+                if (auto delegate = owner->delegate())
+                    allow = delegate->shouldStartLoadWithRequest(*owner, URLRequest::fromString(uri), kind);
+            }
+            if (allow)
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            g_object_unref(decision);
+        });
+        return TRUE;
+    }
+
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        auto weak = self->owner.weakSelf();
+        if (event == WEBKIT_LOAD_STARTED) {
+            self->failedThisLoad = false;
+            self->awaitingEnd = true;
+            RunLoop::main().post([weak] {
+                if (auto owner = weak.lock(); owner && owner->delegate())
+                    owner->delegate()->webViewDidStartLoad(*owner);
+            });
+        } else if (event == WEBKIT_LOAD_FINISHED && !self->failedThisLoad) {
+            self->awaitingEnd = false;
+            RunLoop::main().post([weak] {
+                if (auto owner = weak.lock()) {
+                    if (owner->engine_)
+                        owner->engine_->takePicture();
+                    if (auto delegate = owner->delegate())
+                        delegate->webViewDidFinishLoad(*owner);
+                }
+            });
+        }
+    }
+
+    void reportFailure(Error error)
+    {
+        failedThisLoad = true;
+        awaitingEnd = false;
+        auto weak = owner.weakSelf();
+        RunLoop::main().post([weak, error = std::move(error)] {
+            if (auto owner = weak.lock(); owner && owner->delegate())
+                owner->delegate()->didFailLoadWithError(*owner, error);
+        });
+    }
+
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        self->reportFailure(WebErrorTranslator::translate(g_quark_to_string(error->domain), error->code, error->message ? error->message : ""));
+        // No engine error page: the view keeps what it showed.
+        return TRUE;
+    }
+
+    static gboolean onTLSFailed(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags flags, gpointer data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        URLError::Code code = URLError::ServerCertificateUntrusted;
+        if (flags & G_TLS_CERTIFICATE_EXPIRED)
+            code = URLError::ServerCertificateHasBadDate;
+        else if (flags & G_TLS_CERTIFICATE_NOT_ACTIVATED)
+            code = URLError::ServerCertificateNotYetValid;
+        else if (flags & G_TLS_CERTIFICATE_UNKNOWN_CA)
+            code = URLError::ServerCertificateHasUnknownRoot;
+        self->reportFailure(URLError::make(code));
+        return TRUE;
+    }
+
+    // A load can end without any load event: stopped or refused before it
+    // started. Its driver still hears of the end, as a cancelled load, once
+    // the engine's own events for the same change have been handled.
+    static void onLoadingChanged(WebKitWebView* view, GParamSpec*, gpointer data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        if (webkit_web_view_is_loading(view) || !self->awaitingEnd)
+            return;
+        auto weak = self->owner.weakSelf();
+        RunLoop::main().post([weak] {
+            auto owner = weak.lock();
+            if (!owner || !owner->engine_ || !owner->engine_->awaitingEnd || owner->isLoading())
+                return;
+            owner->engine_->reportFailure(URLError::make(URLError::Cancelled));
+        });
+    }
+
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+    static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
+
+    static gboolean onDamage(GtkWidget*, GdkEvent*, gpointer data)
+    {
+        static_cast<Engine*>(data)->takePicture();
+        return FALSE;
+    }
+
+    // The engine paints in its content process; a snapshot brings the
+    // visible page back as an image surface. One is taken at a time, and
+    // damage while it is under way asks for one more.
+    void takePicture()
+    {
+        if (pictureInFlight) {
+            pictureWanted = true;
+            return;
+        }
+        pictureInFlight = true;
+        pictureWanted = false;
+        struct Request {
+            Engine* engine;
+            std::weak_ptr<WebView> owner;
+        };
+        auto* request = new Request {this, owner.weakSelf()};
+        webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Request> request(static_cast<Request*>(data));
+                GError* error = nullptr;
+                cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+                if (error)
+                    g_error_free(error);
+                // A cancelled snapshot belongs to a view already gone.
+                if (cancelled || !request->owner.lock()) {
+                    if (surface)
+                        cairo_surface_destroy(surface);
+                    return;
+                }
+                Engine* engine = request->engine;
+                engine->pictureInFlight = false;
+                if (surface) {
+                    if (engine->picture)
+                        cairo_surface_destroy(engine->picture);
+                    engine->picture = surface;
+                    engine->owner.contentDidChange();
+                }
+                if (engine->pictureWanted)
+                    engine->takePicture();
+            },
+            request);
+    }
+
+    GdkEvent* newPointerEvent(GdkEventType type, double x, double y)
+    {
+        GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view));
+        GdkEvent* event = gdk_event_new(type);
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view)));
+        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+        switch (type) {
+        case GDK_BUTTON_PRESS:
+        case GDK_BUTTON_RELEASE:
+            event->button.window = GDK_WINDOW(g_object_ref(target));
+            event->button.send_event = TRUE;
+            event->button.time = GDK_CURRENT_TIME;
+            event->button.x = event->button.x_root = x;
+            event->button.y = event->button.y_root = y;
+            event->button.button = 1;
+            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+            break;
+        case GDK_MOTION_NOTIFY:
+            event->motion.window = GDK_WINDOW(g_object_ref(target));
+            event->motion.send_event = TRUE;
+            event->motion.time = GDK_CURRENT_TIME;
+            event->motion.x = event->motion.x_root = x;
+            event->motion.y = event->motion.y_root = y;
+            break;
+        case GDK_SCROLL:
+            event->scroll.window = GDK_WINDOW(g_object_ref(target));
+            event->scroll.send_event = TRUE;
+            event->scroll.time = GDK_CURRENT_TIME;
+            event->scroll.x = event->scroll.x_root = x;
+            event->scroll.y = event->scroll.y_root = y;
+            event->scroll.direction = GDK_SCROLL_SMOOTH;
+            break;
+        default:
+            break;
+        }
+        return event;
+    }
+
+    void send(GdkEvent* event)
+    {
+        if (gtk_widget_get_window(GTK_WIDGET(view)))
+            gtk_widget_event(GTK_WIDGET(view), event);
+        gdk_event_free(event);
+    }
+};
+
+std::shared_ptr<WebView> WebView::create(const Rect& frame) { return std::make_shared<WebView>(frame); }
+
+WebView::WebView(const Rect& frame) : View(frame)
+{
+    setBackgroundColor(Color::white());
+    if (auto* engine = WebEngine::shared())
+        engine_ = std::make_unique<Engine>(*this, *engine);
+    syncEngineSize();
+}
+
+WebView::~WebView()
+{
+    Keyboard::shared().detach(this);
+}
+
+std::weak_ptr<WebView> WebView::weakSelf() { return std::static_pointer_cast<WebView>(shared_from_this()); }
+
+void WebView::syncEngineSize()
+{
+    if (!engine_)
+        return;
+    Size size = bounds().size;
+    int width = std::clamp(static_cast<int>(std::lround(size.width * pixelScale)), 1, GraphicsContext::maximumPixelSide);
+    int height = std::clamp(static_cast<int>(std::lround(size.height * pixelScale)), 1, GraphicsContext::maximumPixelSide);
+    engine_->resize(width, height);
+}
+
+void WebView::layoutSubviews()
+{
+    View::layoutSubviews();
+    syncEngineSize();
+}
+
+void WebView::failSoon(Error error)
+{
+    auto weak = weakSelf();
+    RunLoop::main().post([weak, error = std::move(error)] {
+        if (auto self = weak.lock(); self && self->delegate())
+            self->delegate()->didFailLoadWithError(*self, error);
+    });
+}
+
+void WebView::loadRequest(const URLRequest& request)
+{
+    lastRequest_ = request;
+    if (!request.url()) {
+        failSoon(URLError::make(URLError::BadURL));
+        return;
+    }
+    if (!engine_) {
+        failSoon(URLError::make(URLError::CannotLoadFromNetwork));
+        return;
+    }
+    if (auto* shared = WebEngine::shared())
+        shared->applyProxySettings();
+    syncEngineSize();
+    WebKitURIRequest* engineRequest = webkit_uri_request_new(request.url()->absoluteString().c_str());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(engineRequest)) {
+        for (const auto& [name, value] : request.allHTTPHeaderFields().fields())
+            soup_message_headers_replace(headers, name.c_str(), value.c_str());
+    }
+    engine_->awaitingEnd = true;
+    webkit_web_view_load_request(engine_->view, engineRequest);
+    g_object_unref(engineRequest);
+}
+
+void WebView::reload()
+{
+    if (engine_) {
+        engine_->awaitingEnd = true;
+        webkit_web_view_reload(engine_->view);
+    }
+}
+
+void WebView::stopLoading()
+{
+    if (engine_)
+        webkit_web_view_stop_loading(engine_->view);
+}
+
+void WebView::goBack()
+{
+    if (canGoBack()) {
+        engine_->awaitingEnd = true;
+        webkit_web_view_go_back(engine_->view);
+    }
+}
+
+void WebView::goForward()
+{
+    if (canGoForward()) {
+        engine_->awaitingEnd = true;
+        webkit_web_view_go_forward(engine_->view);
+    }
+}
+
+bool WebView::canGoBack() const { return engine_ && webkit_web_view_can_go_back(engine_->view); }
+bool WebView::canGoForward() const { return engine_ && webkit_web_view_can_go_forward(engine_->view); }
+bool WebView::isLoading() const { return engine_ && webkit_web_view_is_loading(engine_->view); }
+
+URLRequest WebView::request() const
+{
+    if (engine_) {
+        if (const char* uri = webkit_web_view_get_uri(engine_->view); uri && *uri)
+            return URLRequest::fromString(uri);
+    }
+    return lastRequest_;
+}
+
+std::string WebView::title() const
+{
+    if (engine_) {
+        if (const char* title = webkit_web_view_get_title(engine_->view))
+            return title;
+    }
+    return {};
+}
+
+void WebView::setScalesPageToFit(bool flag)
+{
+    scalesPageToFit_ = flag;
+}
+
+namespace {
+
+struct ScriptCall {
+    std::weak_ptr<WebView> view;
+    WebView::ScriptCompletion completion;
+};
+
+void scriptDidFinish(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    ErrorOr<std::string> answer = Error("WebViewScriptErrorDomain", -1, "no result");
+    if (error) {
+        answer = Error("WebViewScriptErrorDomain", -1, error->message ? error->message : "script failed");
+        g_error_free(error);
+    } else if (value) {
+        char* text = jsc_value_is_undefined(value) || jsc_value_is_null(value) ? nullptr : jsc_value_to_string(value);
+        answer = std::string(text ? text : "");
+        g_free(text);
+    }
+    if (value)
+        g_object_unref(value);
+    RunLoop::main().post([call = std::shared_ptr<ScriptCall>(std::move(call)), answer = std::move(answer)]() mutable {
+        if (call->view.lock() && call->completion)
+            call->completion(std::move(answer));
+    });
+}
+
+}  // namespace
+
+void WebView::stringByEvaluatingJavaScript(const std::string& script, ScriptCompletion completion)
+{
+    if (!engine_) {
+        auto weak = weakSelf();
+        RunLoop::main().post([weak, completion = std::move(completion)] {
+            if (weak.lock() && completion)
+                completion(Error("WebViewScriptErrorDomain", -1, "no web engine"));
+        });
+        return;
+    }
+    auto* call = new ScriptCall {weakSelf(), std::move(completion)};
+    webkit_web_view_evaluate_javascript(engine_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+        engine_->cancellable, scriptDidFinish, call);
+}
+
+void WebView::contentDidChange()
+{
+    ++contentGeneration_;
+    setNeedsDisplay();
+    if (redrawPosted_)
+        return;
+    // A picture may arrive from the desktop's own loop: a task on the run
+    // loop tells the shell there is a new frame to show.
+    redrawPosted_ = true;
+    auto weak = weakSelf();
+    RunLoop::main().post([weak] {
+        if (auto self = weak.lock()) {
+            self->redrawPosted_ = false;
+            self->setNeedsDisplay();
+        }
+    });
+}
+
+void WebView::drawRect(GraphicsContext& context, const Rect&)
+{
+    // Until the engine's first picture the background shows.
+    if (!engine_)
+        return;
+    cairo_surface_t* surface = engine_->picture;
+    if (!surface)
+        return;
+    GraphicsStateSaver saver(context);
+    cairo_t* cr = context.cairo();
+    cairo_rectangle(cr, 0, 0, bounds().size.width, bounds().size.height);
+    cairo_clip(cr);
+    cairo_scale(cr, 1.0 / pixelScale, 1.0 / pixelScale);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+}
+
+void WebView::sendClick(Point point)
+{
+    if (!engine_)
+        return;
+    double x = point.x * pixelScale;
+    double y = point.y * pixelScale;
+    engine_->send(engine_->newPointerEvent(GDK_MOTION_NOTIFY, x, y));
+    engine_->send(engine_->newPointerEvent(GDK_BUTTON_PRESS, x, y));
+    engine_->send(engine_->newPointerEvent(GDK_BUTTON_RELEASE, x, y));
+    updateKeyboardForFocus();
+}
+
+void WebView::sendScroll(Point at, float dx, float dy)
+{
+    if (!engine_)
+        return;
+    GdkEvent* event = engine_->newPointerEvent(GDK_SCROLL, at.x * pixelScale, at.y * pixelScale);
+    // The engine scrolls a smooth step of 1.0 by one line of 40 pixels; the
+    // page follows the finger, so moving up scrolls down.
+    event->scroll.delta_x = -dx * pixelScale / 40.0;
+    event->scroll.delta_y = -dy * pixelScale / 40.0;
+    engine_->send(event);
+}
+
+void WebView::updateKeyboardForFocus()
+{
+    auto weak = weakSelf();
+    stringByEvaluatingJavaScript(focusIsEditableScript, [weak](ErrorOr<std::string> answer) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!answer.isError() && answer.value() == "true")
+            Keyboard::shared().attach(std::static_pointer_cast<WebView>(self->shared_from_this()));
+        else
+            Keyboard::shared().detach(self.get());
+    });
+}
+
+void WebView::touchesBegan(const TouchSet& touches, const Event&)
+{
+    if (touches.empty())
+        return;
+    touchStart_ = touches.front()->locationInView(this);
+    dragging_ = false;
+}
+
+void WebView::touchesMoved(const TouchSet& touches, const Event&)
+{
+    if (touches.empty() || !touchStart_)
+        return;
+    Point now = touches.front()->locationInView(this);
+    Point before = touches.front()->previousLocationInView(this);
+    if (!dragging_ && now.distanceTo(*touchStart_) < dragThreshold)
+        return;
+    if (!dragging_) {
+        dragging_ = true;
+        before = *touchStart_;
+    }
+    sendScroll(now, now.x - before.x, now.y - before.y);
+}
+
+void WebView::touchesEnded(const TouchSet& touches, const Event&)
+{
+    if (!touches.empty() && touchStart_ && !dragging_)
+        sendClick(touches.front()->locationInView(this));
+    touchStart_.reset();
+    dragging_ = false;
+}
+
+void WebView::touchesCancelled(const TouchSet&, const Event&)
+{
+    touchStart_.reset();
+    dragging_ = false;
+}
+
+void WebView::insertText(std::string_view text)
+{
+    if (text == "\n") {
+        returnKeyPressed();
+        return;
+    }
+    stringByEvaluatingJavaScript("document.execCommand('insertText',false," + scriptString(text) + ")", {});
+}
+
+void WebView::deleteBackward()
+{
+    stringByEvaluatingJavaScript("document.execCommand('delete',false)", {});
+}
+
+void WebView::returnKeyPressed()
+{
+    // A field's Return submits its form, as a phone's Go key does.
+    stringByEvaluatingJavaScript(
+        "(function(){var e=document.activeElement;if(e&&e.form){if(e.form.requestSubmit)e.form.requestSubmit();else e.form.submit();}"
+        "else if(e&&e.tagName==='TEXTAREA'){document.execCommand('insertText',false,'\\n');}})()",
+        {});
+}
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/core/ErrorOr.h"
+#include "platform/net/URLRequest.h"
+#include "platform/ui/View.h"
+#include "platform/ui/controls/TextInput.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class WebViewDelegate;
+
+// A view that shows web pages. The page is laid out and drawn by the
+// process's web engine (WebEngine) off screen; its pixels are this view's
+// drawing, so the compositor moves, fades and flips them like any other
+// view's and screenshots show them. Taps on the view become clicks on the
+// page, drags scroll it, and while a field of the page has the focus the
+// keyboard types into it.
+//
+// Loads report to the delegate on the main run loop; failures carry URL
+// loading errors (platform/net/URLError).
+class WebView : public View, public TextInput {
+public:
+    static std::shared_ptr<WebView> create(const Rect& frame = {});
+    explicit WebView(const Rect& frame);
+    ~WebView() override;
+
+    std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // A request without a URL, or a web view without an engine, fails (on
+    // the run loop) with "bad URL" or "cannot load from network".
+    void loadRequest(const URLRequest&);
+    void reload();
+    void stopLoading();
+    void goBack();
+    void goForward();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool isLoading() const;
+    // The request of the page shown or being loaded: the last one asked for
+    // until the engine has an address of its own.
+    URLRequest request() const;
+    // The document's title as the engine last reported it.
+    std::string title() const;
+
+    // Runs a script in the page. The engine answers asynchronously; the
+    // completion gets the result as text, on the main run loop, and is
+    // dropped when the web view goes away first.
+    using ScriptCompletion = std::function<void(ErrorOr<std::string>)>;
+    void stringByEvaluatingJavaScript(const std::string& script, ScriptCompletion completion);
+
+    bool scalesPageToFit() const { return scalesPageToFit_; }
+    void setScalesPageToFit(bool);
+
+    // Whether an engine draws this view (false without a display).
+    bool hasEngine() const { return engine_ != nullptr; }
+    // Counts the engine's repaints of the page, for those who wait for one.
+    uint64_t contentGeneration() const { return contentGeneration_; }
+
+    void drawRect(GraphicsContext&, const Rect&) override;
+    void layoutSubviews() override;
+    void touchesBegan(const TouchSet&, const Event&) override;
+    void touchesMoved(const TouchSet&, const Event&) override;
+    void touchesEnded(const TouchSet&, const Event&) override;
+    void touchesCancelled(const TouchSet&, const Event&) override;
+
+    // TextInput: typing from the keyboard goes to the page's focused field.
+    std::string text() const override { return {}; }
+    void insertText(std::string_view) override;
+    void deleteBackward() override;
+    void returnKeyPressed() override;
+    void keyboardDidDetach() override {}
+
+    // Pixels of the engine's surface per point.
+    static constexpr float pixelScale = 2;
+    // Movement (points) after which a touch scrolls instead of clicking.
+    static constexpr float dragThreshold = 6;
+
+private:
+    struct Engine;
+    friend struct Engine;
+
+    std::weak_ptr<WebView> weakSelf();
+    void syncEngineSize();
+    void failSoon(Error);
+    void contentDidChange();
+    void sendClick(Point);
+    void sendScroll(Point at, float dx, float dy);
+    void updateKeyboardForFocus();
+
+    std::unique_ptr<Engine> engine_;
+    std::weak_ptr<WebViewDelegate> delegate_;
+    URLRequest lastRequest_;
+    bool scalesPageToFit_ = false;
+    bool redrawPosted_ = false;
+    uint64_t contentGeneration_ = 0;
+    std::optional<Point> touchStart_;
+    bool dragging_ = false;
+};
+
+}  // namespace platform

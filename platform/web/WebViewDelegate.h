@@ -1,0 +1,35 @@
+#pragma once
+
+namespace platform {
+
+class Error;
+class URLRequest;
+class WebView;
+
+// What started a navigation, as the load policy sees it.
+enum class WebViewNavigationType {
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5,
+};
+
+// What a web view tells the object that drives it, always as a task of the
+// main run loop, and only while the web view is alive.
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+
+    // Asked for every navigation of the main frame, the view's own loads and
+    // redirects included. Answering false leaves the page where it is; a
+    // load the view was asked for then ends as cancelled (URLError -999).
+    virtual bool shouldStartLoadWithRequest(WebView&, const URLRequest&, WebViewNavigationType) { return true; }
+    virtual void webViewDidStartLoad(WebView&) {}
+    virtual void webViewDidFinishLoad(WebView&) {}
+    // `error` is of the URL loading domain (platform/net/URLError).
+    virtual void didFailLoadWithError(WebView&, const Error&) {}
+};
+
+}  // namespace platform

@@ -1,0 +1,158 @@
+#include "WebTestSupport.h"
+
+#include "ManualClockScope.h"
+
+#include "platform/core/FileManager.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controls/AlertView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/web/PhoneURLHandler.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+URL url(const char* text) { return *URL::parse(text); }
+
+// Every label's text in a view tree, depth first.
+void collectTexts(const View& view, std::vector<std::string>& texts)
+{
+    if (auto* label = dynamic_cast<const Label*>(&view))
+        texts.push_back(label->text());
+    for (const auto& subview : view.subviews())
+        collectTexts(*subview, texts);
+}
+
+template <typename T>
+std::shared_ptr<T> find(const std::shared_ptr<View>& view)
+{
+    if (auto found = std::dynamic_pointer_cast<T>(view))
+        return found;
+    for (const auto& subview : view->subviews()) {
+        if (auto found = find<T>(subview))
+            return found;
+    }
+    return nullptr;
+}
+
+class PhoneURLHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::webTestContainer();
+        Application::shared().resetForTesting();
+        Application::shared().setSystemURLHandler(phone);
+        appWindow = Window::create(Screen::mainScreen().bounds());
+        auto root = View::create(Screen::mainScreen().applicationFrame());
+        root->setBackgroundColor(Color::fromWhite(0.85f));
+        appWindow->addSubview(root);
+        appWindow->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        phone->closeScreen();
+        RunLoop::main().runFor(1);
+        Application::shared().resetForTesting();
+        testing_support::drainWebEngine();
+    }
+    std::vector<std::string> screenTexts() const
+    {
+        std::vector<std::string> texts;
+        if (auto window = phone->screenWindow())
+            collectTexts(*window, texts);
+        return texts;
+    }
+
+    testing_support::ManualClockScope clockScope;
+    std::shared_ptr<PhoneURLHandler> phone = PhoneURLHandler::create();
+    std::shared_ptr<Window> appWindow;
+};
+
+TEST_F(PhoneURLHandlerTest, ACallIsConfirmedThenShownUntilEnded)
+{
+    ASSERT_TRUE(Application::shared().openURL(url("tel:555-0123")));
+    EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::CallConfirmation);
+    RunLoop::main().runFor(0.5);
+    auto windows = Application::shared().windows();
+    std::shared_ptr<AlertView> alert;
+    for (const auto& window : windows) {
+        if (!alert)
+            alert = find<AlertView>(window);
+    }
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "555-0123");
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "Cancel");
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "Call");
+    alert->dismissWithClickedButtonIndex(1, false);
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::Call);
+    EXPECT_TRUE(phone->screenWindow()->isKeyWindow());
+    auto texts = screenTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "555-0123"), texts.end());
+    auto png = Compositor(2).renderScreen()->encodePNG();
+    ASSERT_FALSE(png.isError());
+    (void)FileManager::writeAtomically("phone-call-screen.png", std::span<const uint8_t>(png.value()));
+
+    auto end = find<Button>(phone->screenWindow());
+    ASSERT_TRUE(end);
+    end->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::None);
+    EXPECT_TRUE(appWindow->isKeyWindow());
+    EXPECT_EQ(phone->openedURLs().size(), 1u);
+}
+
+TEST_F(PhoneURLHandlerTest, ACancelledCallShowsNothing)
+{
+    Application::shared().openURL(url("tel:555-0199"));
+    AlertView dummy("", "", {});
+    phone->alertViewDidDismissWithButtonIndex(dummy, 0);
+    EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::None);
+    EXPECT_FALSE(phone->screenWindow());
+}
+
+TEST_F(PhoneURLHandlerTest, AMessageShowsRecipientSubjectAndBody)
+{
+    Application::shared().openURL(url("mailto:hello@demo.test?subject=Fish%20%26%20Chips&body=http%3A%2F%2Fwww.demo.test%2F%3Fa%3D1"));
+    EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::Compose);
+    auto texts = screenTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "To: hello@demo.test"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Subject: Fish & Chips"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "http://www.demo.test/?a=1"), texts.end());
+    phone->closeScreen();
+    EXPECT_TRUE(appWindow->isKeyWindow());
+    EXPECT_EQ(Application::shared().windows().size(), 1u);
+}
+
+TEST_F(PhoneURLHandlerTest, StoreAndWebAddressesOpenTheirScreens)
+{
+    Application::shared().openURL(url("http://apps.store.test/app/soundpad/id1001?mt=8"));
+    EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::Store);
+    auto texts = screenTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "http://apps.store.test/app/soundpad/id1001?mt=8"), texts.end());
+    // A newer address replaces the screen on show.
+    Application::shared().openURL(url("http://www.demo.test/"));
+    EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::Browser);
+    EXPECT_EQ(Application::shared().windows().size(), 2u);
+    EXPECT_TRUE(find<WebView>(phone->screenWindow()));
+    EXPECT_FALSE(Application::shared().openURL(url("gopher://old.test/")));
+    EXPECT_EQ(phone->openedURLs().size(), 3u);
+}
+
+TEST(PhoneMailtoTest, ParsesTheFields)
+{
+    auto draft = PhoneURLHandler::parseMailto(url("mailto:a%40b.test?Subject=x%26y&body=1+1%3D2&to=c@d.test&junk"));
+    EXPECT_EQ(draft.to, "a@b.test, c@d.test");
+    EXPECT_EQ(draft.subject, "x&y");
+    EXPECT_EQ(draft.body, "1+1=2");
+    auto broken = PhoneURLHandler::parseMailto(url("mailto:?subject=%FF%FE"));
+    EXPECT_EQ(broken.subject, "%FF%FE");
+}
+
+}  // namespace

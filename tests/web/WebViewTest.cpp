@@ -1,0 +1,271 @@
+#include "WebTestSupport.h"
+
+#include "platform/core/FileManager.h"
+#include "platform/gfx/Image.h"
+#include "platform/net/URLError.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebErrorTranslator.h"
+#include "sandbox/FaultSwitches.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace testing_support;
+
+namespace {
+
+class WebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        webTestContainer();
+        Application::shared().resetForTesting();
+        window = Window::create({0, 0, 320, 480});
+        webView = WebView::create({0, 0, 320, 480});
+        if (!webView->hasEngine())
+            GTEST_SKIP() << "no display for the web engine";
+        window->addSubview(webView);
+        window->makeKeyAndVisible();
+        delegate = std::make_shared<RecordingWebViewDelegate>();
+        webView->setDelegate(delegate);
+    }
+    void TearDown() override
+    {
+        if (webView)
+            webView->removeFromSuperview();
+        webView.reset();
+        window.reset();
+        Application::shared().resetForTesting();
+        drainWebEngine();
+    }
+
+    void load(const std::string& url) { webView->loadRequest(URLRequest::fromString(url)); }
+    bool waitForFinish(int count = 1)
+    {
+        return waitFor([&] { return delegate->finished >= count || !delegate->failures.empty(); });
+    }
+
+    SandboxScope sandbox;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<WebView> webView;
+    std::shared_ptr<RecordingWebViewDelegate> delegate;
+};
+
+// Share of pixels in the rectangle that are not near white.
+double inkIn(const Image& image, const Rect& pointsRect)
+{
+    cairo_surface_t* surface = image.cairoSurface();
+    cairo_surface_flush(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    double scale = image.scale();
+    int inked = 0, total = 0;
+    for (int y = int(pointsRect.origin.y * scale); y < int((pointsRect.origin.y + pointsRect.size.height) * scale); ++y) {
+        for (int x = int(pointsRect.origin.x * scale); x < int((pointsRect.origin.x + pointsRect.size.width) * scale); ++x) {
+            const unsigned char* p = data + y * stride + x * 4;
+            ++total;
+            if (p[0] < 200 || p[1] < 200 || p[2] < 200)
+                ++inked;
+        }
+    }
+    return total ? double(inked) / total : 0;
+}
+
+TEST_F(WebViewTest, LoadsADemoPageThroughTheSandboxAndDrawsIt)
+{
+    load("http://www.demo.test/");
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_TRUE(delegate->failures.empty());
+    EXPECT_EQ(delegate->started, 1);
+    EXPECT_EQ(webView->title(), "Demo Web");
+    EXPECT_EQ(webView->request().url()->absoluteString(), "http://www.demo.test/");
+    ASSERT_FALSE(delegate->asked.empty());
+    EXPECT_EQ(delegate->asked.front().url, "http://www.demo.test/");
+    EXPECT_EQ(delegate->asked.front().type, WebViewNavigationType::Other);
+    EXPECT_FALSE(webView->isLoading());
+
+    // The page's pixels reach our frame once the engine has painted.
+    ASSERT_TRUE(waitFor([&] { return inkIn(*Compositor(2).renderScreen(), {0, 30, 320, 100}) > 0.05; }, 5)) << "repaints: " << webView->contentGeneration();
+    ASSERT_TRUE(sandbox.requestsTo("/").size() >= 1);
+    // A still page costs nothing: no picture is taken while nothing changes.
+    uint64_t settled = webView->contentGeneration();
+    RunLoop::main().runFor(1.0);
+    EXPECT_LE(webView->contentGeneration(), settled + 2);
+    auto png = Compositor(2).renderScreen()->encodePNG();
+    ASSERT_FALSE(png.isError());
+    (void)FileManager::writeAtomically("webview-demo.png", std::span<const uint8_t>(png.value()));
+}
+
+void tapScreen(Point point)
+{
+    Application::shared().handleTouch(TouchPhase::Began, point);
+    Application::shared().handleTouch(TouchPhase::Ended, point);
+}
+
+TEST_F(WebViewTest, ATapFollowsALinkAndTheHistoryGoesBackAndForward)
+{
+    load("http://www.demo.test/");
+    ASSERT_TRUE(waitForFinish());
+    EXPECT_FALSE(webView->canGoBack());
+    // "Today's news" sits at (90, 156) points on the page.
+    ASSERT_TRUE(waitFor([&] { return webView->contentGeneration() > 0; }));
+    tapScreen({90, 156});
+    ASSERT_TRUE(waitForFinish(2));
+    EXPECT_EQ(webView->request().url()->absoluteString(), "http://www.demo.test/news.html");
+    ASSERT_GE(delegate->asked.size(), 2u);
+    EXPECT_EQ(delegate->asked[1].type, WebViewNavigationType::LinkClicked);
+    EXPECT_TRUE(webView->canGoBack());
+
+    webView->goBack();
+    ASSERT_TRUE(waitForFinish(3));
+    EXPECT_EQ(webView->request().url()->absoluteString(), "http://www.demo.test/");
+    EXPECT_EQ(delegate->asked.back().type, WebViewNavigationType::BackForward);
+    EXPECT_TRUE(webView->canGoForward());
+    webView->goForward();
+    ASSERT_TRUE(waitForFinish(4));
+    EXPECT_EQ(webView->request().url()->absoluteString(), "http://www.demo.test/news.html");
+}
+
+TEST_F(WebViewTest, ARefusedNavigationKeepsThePageAndReportsNothing)
+{
+    load("http://www.demo.test/");
+    ASSERT_TRUE(waitForFinish());
+    delegate->policy = [](const std::string& url) { return url.find("page1") == std::string::npos; };
+    load("http://www.demo.test/page1.html");
+    ASSERT_TRUE(waitFor([&] { return delegate->asked.size() >= 2; }));
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(delegate->finished, 1);
+    for (const auto& failure : delegate->failures)
+        EXPECT_EQ(failure.code(), URLError::Cancelled);
+    EXPECT_EQ(webView->title(), "Demo Web");
+    EXPECT_TRUE(sandbox.requestsTo("/page1.html").empty());
+}
+
+TEST_F(WebViewTest, ScriptsAnswerOnTheRunLoop)
+{
+    load("http://www.demo.test/");
+    ASSERT_TRUE(waitForFinish());
+    std::optional<ErrorOr<std::string>> title;
+    webView->stringByEvaluatingJavaScript("document.title", [&](ErrorOr<std::string> answer) { title = std::move(answer); });
+    EXPECT_FALSE(title);
+    ASSERT_TRUE(waitFor([&] { return title.has_value(); }));
+    ASSERT_FALSE(title->isError());
+    EXPECT_EQ(title->value(), "Demo Web");
+
+    std::optional<ErrorOr<std::string>> broken;
+    webView->stringByEvaluatingJavaScript("this is not a script", [&](ErrorOr<std::string> answer) { broken = std::move(answer); });
+    ASSERT_TRUE(waitFor([&] { return broken.has_value(); }));
+    EXPECT_TRUE(broken->isError());
+}
+
+TEST_F(WebViewTest, AnAnswerForAViewThatIsGoneIsDropped)
+{
+    load("http://www.demo.test/");
+    ASSERT_TRUE(waitForFinish());
+    bool called = false;
+    webView->stringByEvaluatingJavaScript("document.title", [&](ErrorOr<std::string>) { called = true; });
+    webView->removeFromSuperview();
+    webView.reset();
+    RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(WebViewTest, TypingReachesTheFocusedField)
+{
+    load("http://www.demo.test/search-help.html");
+    ASSERT_TRUE(waitForFinish());
+    std::optional<ErrorOr<std::string>> focused;
+    webView->stringByEvaluatingJavaScript(
+        "(function(){var i=document.createElement('input');i.id='f';document.body.prepend(i);i.focus();return 'ok';})()",
+        [&](ErrorOr<std::string> answer) { focused = std::move(answer); });
+    ASSERT_TRUE(waitFor([&] { return focused.has_value(); }));
+    webView->insertText("fish & chips");
+    webView->deleteBackward();
+    std::optional<ErrorOr<std::string>> value;
+    webView->stringByEvaluatingJavaScript("document.getElementById('f').value", [&](ErrorOr<std::string> answer) { value = std::move(answer); });
+    ASSERT_TRUE(waitFor([&] { return value.has_value(); }));
+    ASSERT_FALSE(value->isError());
+    EXPECT_EQ(value->value(), "fish & chip");
+}
+
+// Bad answers from the web: each ends in one report and leaves the view usable.
+TEST_F(WebViewTest, FailuresReportURLErrors)
+{
+    sandbox.server().faults().set("/reset", sandbox::FaultSwitches::Fault::fromQuery("truncate=1"));
+    load("http://www.demo.test/reset");
+    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty() || delegate->finished > 0; }));
+    if (!delegate->failures.empty()) {
+        EXPECT_EQ(delegate->failures.front().domain(), URLError::domain);
+    }
+
+    // A 404 is a page like any other.
+    delegate->failures.clear();
+    int finished = delegate->finished;
+    load("http://www.demo.test/missing");
+    ASSERT_TRUE(waitForFinish(finished + 1));
+    EXPECT_TRUE(delegate->failures.empty());
+    EXPECT_EQ(webView->title(), "Not Found");
+
+    // An address the engine cannot load at all.
+    load("nosuchscheme://x/");
+    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); }));
+    EXPECT_EQ(delegate->failures.back().code(), URLError::UnsupportedURL);
+
+    // A request without an address.
+    delegate->failures.clear();
+    webView->loadRequest(URLRequest());
+    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); }));
+    EXPECT_EQ(delegate->failures.back().code(), URLError::BadURL);
+}
+
+TEST_F(WebViewTest, StoppingAPageThatNeverFinishesCancelsIt)
+{
+    sandbox.server().faults().set("/never", sandbox::FaultSwitches::Fault::fromQuery("delay=30"));
+    load("http://www.demo.test/never");
+    ASSERT_TRUE(waitFor([&] { return delegate->started > 0 && webView->isLoading(); }));
+    webView->stopLoading();
+    ASSERT_TRUE(waitFor([&] { return !webView->isLoading(); }));
+    RunLoop::main().runFor(0.3);
+    EXPECT_EQ(delegate->finished, 0);
+    for (const auto& failure : delegate->failures)
+        EXPECT_EQ(failure.code(), URLError::Cancelled);
+    // Still usable.
+    load("http://www.demo.test/page2.html");
+    ASSERT_TRUE(waitForFinish());
+}
+
+struct Translation {
+    const char* domain;
+    int code;
+    int expected;
+};
+
+TEST(WebErrorTranslatorTest, EngineErrorsBecomeURLErrors)
+{
+    const Translation cases[] = {
+        {"WebKitNetworkError", 302, URLError::Cancelled},
+        {"WebKitNetworkError", 301, URLError::UnsupportedURL},
+        {"WebKitNetworkError", 303, URLError::FileDoesNotExist},
+        {"WebKitNetworkError", 300, URLError::CannotConnectToHost},
+        {"WebKitPolicyError", 101, URLError::UnsupportedURL},
+        {"WebKitPolicyError", 102, URLError::Cancelled},
+        {"g-io-error-quark", 24, URLError::TimedOut},
+        {"g-io-error-quark", 39, URLError::CannotConnectToHost},
+        {"g-io-error-quark", 44, URLError::NetworkConnectionLost},
+        {"g-io-error-quark", 34, URLError::NetworkConnectionLost},
+        {"g-resolver-error-quark", 0, URLError::CannotFindHost},
+        {"g-tls-error-quark", 2, URLError::ServerCertificateUntrusted},
+        {"soup-session-error-quark", 2, URLError::HTTPTooManyRedirects},
+        {"soup-session-error-quark", 0, URLError::BadServerResponse},
+        {"some-other-domain", 7, URLError::Unknown},
+    };
+    for (const auto& c : cases) {
+        Error error = WebErrorTranslator::translate(c.domain, c.code, "");
+        EXPECT_EQ(error.domain(), URLError::domain) << c.domain << " " << c.code;
+        EXPECT_EQ(error.code(), c.expected) << c.domain << " " << c.code;
+    }
+}
+
+}  // namespace
