@@ -3,6 +3,9 @@
 #include "ads/core/AdwickAd.h"
 #include "ads/core/AdwickDelegate.h"
 #include "ads/core/AdwickView.h"
+#include "ads/landing/AdwickBrowserController.h"
+#include "ads/landing/AdwickClickToCallAlert.h"
+#include "ads/landing/AdwickClickToContactsAlert.h"
 #include "ads/landing/AdwickStoreURLCleaner.h"
 #include "ads/views/AdwickOldSchoolSingleAdView.h"
 #include "ads/views/AdwickSingleAdView.h"
@@ -257,7 +260,8 @@ void AdwickController::launchWebClick(const std::optional<URL>& url) { displayEm
 
 void AdwickController::displayEmbeddedBrowserWithURL(const std::optional<URL>& url)
 {
-    openOutside("displayEmbeddedBrowserWithURL", url);
+    browserController_ = AdwickBrowserController::create();
+    browserController_->presentBrowserFromView(view(), url);
 }
 
 void AdwickController::displayCanvasWithURL(const std::optional<URL>& url, AdwickAd&)
@@ -265,14 +269,17 @@ void AdwickController::displayCanvasWithURL(const std::optional<URL>& url, Adwic
     openOutside("displayCanvasWithURL", url);
 }
 
-void AdwickController::showClickToCallAlert(const std::optional<URL>& phoneNumber, const std::optional<std::string>&)
+void AdwickController::showClickToCallAlert(const std::optional<URL>& phoneNumber, const std::optional<std::string>& acquisitionURL)
 {
-    openOutside("showClickToCallAlert", phoneNumber);
+    // The alert keeps itself alive until the user has answered.
+    if (auto alert = AdwickClickToCallAlert::create(phoneNumber, acquisitionURL))
+        alert->showOrCall();
 }
 
-void AdwickController::showClickToContactsAlert(const std::optional<Value>& contact, const std::optional<std::string>&)
+void AdwickController::showClickToContactsAlert(const std::optional<Value>& contact, const std::optional<std::string>& acquisitionURL)
 {
-    Log::write(std::string("showClickToContactsAlert: ") + (contact ? "a contact card" : "no contact card"));
+    if (auto alert = AdwickClickToContactsAlert::create(contact, acquisitionURL))
+        alert->show();
 }
 
 bool AdwickController::displaySearchWithAd(AdwickAd&, const std::optional<std::string>&, const std::optional<std::string>& webpageURL)
@@ -286,9 +293,28 @@ bool AdwickController::displaySearchWithAd(AdwickAd&, const std::optional<std::s
 
 void AdwickController::cleanStoreURL(const std::optional<URL>& url)
 {
-    Log::write("cleanStoreURL: " + describe(url));
-    if (url)
-        cleanerDidGenerateURL(*url);
+    if (!url) {
+        Log::write("cleanStoreURL: no store address to open");
+        return;
+    }
+    // A store-host link is opened at once, inside create; only a cleaner
+    // still following redirects needs keeping until it reports.
+    auto cleaner = AdwickStoreURLCleaner::create(*url, std::static_pointer_cast<AdwickStoreURLCleanerDelegate>(shared_from_this()));
+    if (cleaner && cleaner->isFollowing())
+        storeURLCleaners_.push_back(std::move(cleaner));
 }
 
 void AdwickController::cleanerDidGenerateURL(const URL& url) { Application::shared().openURL(url); }
+
+void AdwickController::cleanerDidGenerateURL(AdwickStoreURLCleaner& cleaner, const URL& url)
+{
+    // The cleaner may be dropped inside its own callback: keep it to the end of the turn.
+    for (auto it = storeURLCleaners_.begin(); it != storeURLCleaners_.end(); ++it) {
+        if (it->get() == &cleaner) {
+            RunLoop::main().keepAliveUntilEndOfTurn(*it);
+            storeURLCleaners_.erase(it);
+            break;
+        }
+    }
+    cleanerDidGenerateURL(url);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ads/core/AdwickAdDelegate.h"
+#include "ads/landing/AdwickStoreURLCleanerDelegate.h"
 #include "platform/core/Date.h"
 #include "platform/core/URL.h"
 #include "platform/core/Value.h"
@@ -9,8 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class AdwickAd;
+class AdwickBrowserController;
+class AdwickStoreURLCleaner;
 class AdwickDelegate;
 class AdwickSingleAdView;
 class AdwickView;
@@ -19,7 +23,9 @@ class AdwickView;
 // loaded, builds the view for an ad, swaps ads with a flip, tells the host of
 // the first ad's fate and dispatches a click's response to its landing page.
 // The banner owns the controller; ads and ad views point back at it weakly.
-class AdwickController : public AdwickAdDelegate, public std::enable_shared_from_this<AdwickController> {
+class AdwickController : public AdwickAdDelegate,
+                         public AdwickStoreURLCleanerDelegate,
+                         public std::enable_shared_from_this<AdwickController> {
 public:
     static std::shared_ptr<AdwickController> create();
     ~AdwickController() override;
@@ -54,6 +60,10 @@ public:
     // The store link cleaner's work; it ends in cleanerDidGenerateURL.
     virtual void cleanStoreURL(const std::optional<platform::URL>& url);
     void cleanerDidGenerateURL(const platform::URL& url);
+    // AdwickStoreURLCleanerDelegate: opens the address and lets the cleaner go.
+    void cleanerDidGenerateURL(AdwickStoreURLCleaner&, const platform::URL&) override;
+
+    const std::shared_ptr<AdwickBrowserController>& browserController() const { return browserController_; }
 
     // The end of the flip that brought in a fresh ad; the context is the retired view.
     void newAdAnimationDidStop(const std::string& animationID, bool finished, const std::any& context);
@@ -90,4 +100,7 @@ private:
     std::shared_ptr<AdwickAd> currentlyDisplayedAd_;
     std::shared_ptr<AdwickAd> loadingAd_;
     std::optional<platform::Date> lastRequestForFreshAd_;
+    std::shared_ptr<AdwickBrowserController> browserController_;
+    // Cleaners still following redirects; each goes when it reports.
+    std::vector<std::shared_ptr<AdwickStoreURLCleaner>> storeURLCleaners_;
 };
