@@ -1,6 +1,7 @@
 #include "AdTestSupport.h"
 
 #include "ads/core/AdwickController.h"
+#include "ads/core/AdwickURLDownload.h"
 #include "ads/core/AdwickViewInternal.h"
 #include "ads/views/AdwickSingleAdView.h"
 #include "json/JSONDeserializer.h"
@@ -275,6 +276,18 @@ TEST_F(AdwickControllerTest, ClickDispatchTable)
             opened.push_back(url.absoluteString());
         EXPECT_EQ(opened, row.opened ? std::vector<std::string> {row.opened} : std::vector<std::string> {});
     }
+
+    // A tapped search ad asks for its page, which for now is its help page outside.
+    Application::shared().resetForTesting();
+    auto controller = AdwickController::create();
+    auto search = AdwickAd::createLoaded(Value::dictionary({{"text", "Find"}, {"6", "url"}, {"20", 1},
+                                                             {"jsonp_url", "http://clicks.adwick.test/click/x"}}),
+                                         image, image);
+    ASSERT_EQ(search->medium(), AdwickAd::SearchAd);
+    LogCapture log;
+    EXPECT_TRUE(controller->displaySearchWithAd(*search, std::string("Find"), std::string("http://www.demo.test/search-help.html")));
+    EXPECT_TRUE(log.contains("displaySearchWithAd: http://www.demo.test/search-help.html"));
+    ASSERT_EQ(openedURLs().size(), 1u);
 }
 
 TEST_F(AdwickControllerTest, ATapIsReportedWithItsDataAndItsAnswerDispatched)
@@ -312,6 +325,42 @@ TEST_F(AdwickControllerTest, ATapIsReportedWithItsDataAndItsAnswerDispatched)
         EXPECT_EQ(sandbox.requestsTo("/click/01-url-text").size(), before + 1);
         EXPECT_EQ(openedURLs().size(), 2u);
     }
+}
+
+// An answer that never comes ends like any other failure once the download
+// times out (a minute of real time, so all three cases share that minute).
+TEST_F(AdwickControllerTest, AnAnswerPastTheTimeOutFailsTheAdTheImageAndTheClick)
+{
+    auto delayed = sandbox::FaultSwitches::Fault::fromQuery("delay=90");
+    auto& catalog = sandbox.server().catalog();
+
+    // The click report of an ad on show.
+    startBanner("01-url-text");
+    ASSERT_EQ(host->received, 1);
+    auto clicked = shownView();
+    sandbox.server().faults().set("/click/01-url-text", delayed);
+    controller()->click(*clicked);
+
+    // The image of a first ad.
+    sandbox.server().faults().set("/static/iphone/ads/canvas.png", delayed);
+    auto imageHost = std::make_shared<TestHost>();
+    ASSERT_TRUE(catalog.serveNext("02-canvas-text"));
+    auto imageBanner = AdwickView::requestAdWithDelegate(imageHost);
+    ASSERT_TRUE(waitFor([&] { return sandbox.requestsTo("/static/iphone/ads/canvas.png").size() == 1; }));
+
+    // The ad request itself.
+    sandbox.server().faults().set("/ad_source.php", delayed);
+    auto adHost = std::make_shared<TestHost>();
+    auto adBanner = AdwickView::requestAdWithDelegate(adHost);
+
+    bool ended = RunLoop::main().runUntil(
+        [&] { return adHost->failed && imageHost->failed && clicked->ad()->state() == AdwickAd::Loaded; },
+        AdwickURLDownload::timeoutInterval + 30);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(adHost->received, 0);
+    EXPECT_EQ(imageHost->received, 0);
+    EXPECT_TRUE(openedURLs().empty()) << "a failed click opens nothing";
+    EXPECT_EQ(sandbox.requestsTo("/ad_source.php").size(), 3u);
 }
 
 }  // namespace
