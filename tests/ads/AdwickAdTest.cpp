@@ -395,6 +395,17 @@ TEST_F(AdwickAdTest, ClickAnswersThatAreNotObjectsReachTheControllerAsNoResponse
     ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
     EXPECT_EQ(recorder->calls, std::vector<std::string> {"clickDidFail"});
     EXPECT_EQ(ad->state(), AdwickAd::Loaded);
+
+    // So is a click address that cannot be loaded at all.
+    auto image = Image::filled(2, 2, Color::white());
+    auto unreachable = AdwickAd::createLoaded(
+        Value::dictionary({{"text", "Hi"}, {"6", "url"}, {"jsonp_url", "gopher://clicks.adwick.test/x"}}), image, image);
+    unreachable->setAdDelegate(recorder);
+    recorder->calls.clear();
+    unreachable->click();
+    EXPECT_TRUE(recorder->calls.empty()) << "never inside the call";
+    ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
+    EXPECT_EQ(recorder->calls, std::vector<std::string> {"clickDidFail"});
 }
 
 // Every fault of the sandbox, on each of the ad's own requests, ends in the

@@ -170,6 +170,17 @@ TEST_F(AdwickControllerTest, FailuresOfTheFirstAdAreToldOnceAndOfFreshAdsNever)
     }
 }
 
+// An endpoint that cannot be loaded fails at once; the host still hears of it.
+TEST_F(AdwickControllerTest, AnUnloadableEndpointFailsTheFirstAdAfterTheBannerExists)
+{
+    host->endpointAnswer = std::optional<std::string>("gopher://ads.adwick.test/ad_source.php");
+    startBanner("01-url-text");
+    settle();
+    EXPECT_EQ(host->failed, 1);
+    EXPECT_EQ(host->received, 0);
+    EXPECT_EQ(adRequests(), 0u);
+}
+
 TEST_F(AdwickControllerTest, AfterAFailedFirstAdAFreshOneShowsWithoutPredecessorAndUntold)
 {
     sandbox.server().faults().set("/ad_source.php", sandbox::FaultSwitches::Fault::fromQuery("status=500"));
