@@ -9,13 +9,13 @@
 #include "json/JSONDeserializer.h"
 #include "json/JSONSerializationException.h"
 #include "json/JSONSerializer.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/BackgroundTask.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Device.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/URL.h"
 
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -25,14 +25,6 @@ namespace {
 
 constexpr const char* kRequestVersion = "06559962-nGXP-1725xr755rbxyg24";
 constexpr const char* kMediationClassName = "MediationBannerView";
-
-// "%f": six decimals, the same under every locale.
-std::string fixedSix(double value)
-{
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("0.000000");
-}
 
 // "yyyyMMdd" in the local time zone, as a date formatter with only that format writes it.
 std::string calendarDay(const Date& date)
@@ -319,7 +311,7 @@ Value AdwickAd::userDemographicInfo() const
                 const auto& updated = manager.lastUpdated();
                 if (coordinate && updated) {
                     entries.emplace_back("d[coord]", *coordinate);
-                    entries.emplace_back("d[coord_timestamp]", fixedSix(updated->timeIntervalSince1970()));
+                    entries.emplace_back("d[coord_timestamp]", NumberText::fixed(updated->timeIntervalSince1970(), 6));
                 }
             }
         }

@@ -76,6 +76,7 @@ AdwickLocationManager& AdwickLocationManager::sharedManager()
 
 std::string AdwickLocationManager::stringForLocation(const Location& location)
 {
+    // Sent to the ad server and kept in a file: the same under any locale.
     return NumberText::fixed(location.coordinate().latitude, 6) + "," + NumberText::fixed(location.coordinate().longitude, 6);
 }
 

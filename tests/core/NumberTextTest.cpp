@@ -16,6 +16,9 @@ TEST(NumberTextTest, WritesAndReadsWithAPointUnderAnyLocale)
     EXPECT_EQ(NumberText::fixed(48.8580934, 6), "48.858093");
     EXPECT_EQ(NumberText::fixed(-7.25, 3), "-7.250");
     EXPECT_EQ(NumberText::fixed(2.5, 0), "2");
+    EXPECT_EQ(NumberText::fixed(1e20, 2), "100000000000000000000.00");
+    EXPECT_EQ(NumberText::fixed(1.0000004, 6), "1.000000");
+    EXPECT_EQ(NumberText::fixed(-0.0, 1), "-0.0");
     EXPECT_EQ(NumberText::shortest(0.1), "0.1");
     EXPECT_EQ(NumberText::shortest(1e300), "1e+300");
 

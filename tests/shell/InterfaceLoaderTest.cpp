@@ -1,4 +1,5 @@
 #include "json/JSONDeserializer.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/FileManager.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -212,4 +213,16 @@ TEST_F(InterfaceLoaderTest, FileErrorsNameTheFile)
         EXPECT_EQ(empty.error().code(), InterfaceLoader::Empty);
         EXPECT_EQ(empty.error().localizedDescription(), "Empty.json: the file is empty");
     }
+}
+
+// The shared table's names are the process's class names; a test's own
+// table keeps its names to itself.
+TEST_F(InterfaceLoaderTest, SharedClassesAreKnownToTheProcessByName)
+{
+    auto& names = ClassRegistry::shared();
+    EXPECT_FALSE(names.isRegistered("RecordingController"));
+    InterfaceRegistry::shared().add<RecordingController, ViewController>("SharedRecordingController");
+    for (const char* name : {"View", "Window", "ViewController", "Button", "SharedRecordingController"})
+        EXPECT_TRUE(names.isRegistered(name)) << name;
+    EXPECT_FALSE(names.isRegistered("MediationBannerView"));
 }
