@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/BarButtonItemView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PanelButton.h"
 #include "shell/KeyboardInput.h"
@@ -85,13 +86,15 @@ std::string describe(Point point)
     return "(" + NumberText::fixed(point.x, 0) + ", " + NumberText::fixed(point.y, 0) + ")";
 }
 
-// Push buttons and the buttons of alerts and sheets answer to their titles.
+// Push buttons, bar buttons and the buttons of alerts and sheets answer to their titles.
 std::optional<std::string> titleOf(View& view)
 {
     if (auto* button = dynamic_cast<Button*>(&view))
         return button->currentTitle();
     if (auto* button = dynamic_cast<PanelButton*>(&view))
         return button->title();
+    if (auto* item = dynamic_cast<BarButtonItemView*>(&view))
+        return item->item()->displayTitle();
     return std::nullopt;
 }
 

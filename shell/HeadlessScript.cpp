@@ -180,14 +180,11 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::load(const std::string& path)
 
 HeadlessScript HeadlessScript::demo()
 {
-    static constexpr std::string_view text = R"(# The headless demo: the board, a banner ad and its click, a few sounds, the About alert.
+    static constexpr std::string_view text = R"(# The headless demo: the board with its banner ad, a few sounds, the About
+# alert, then a tap on the ad, its click animation and the page it opens.
 waitfor "Adwick: Did" 10
 wait 0.5
 screenshot board
-tap 160 456
-wait 0.25
-screenshot ad-click
-wait 2
 tap "Yeah"
 wait 0.3
 tap "Gorvik"
@@ -201,6 +198,14 @@ screenshot about
 tap "Ok"
 wait 0.5
 screenshot closed
+tap 160 456
+wait 0.25
+screenshot ad-click
+settle
+wait 1.5
+settle
+wait 0.5
+screenshot landing
 )";
     return parse(text, "demo").value();
 }
