@@ -68,8 +68,11 @@ void BackgroundTask::start(std::function<void()> job)
     }
     threads.joinFinished();
     auto& entry = threads.entries.emplace_back();
-    entry.thread = std::thread([job = std::move(job), &entry] {
+    entry.thread = std::thread([job = std::move(job), &entry]() mutable {
         job();
+        // What the work holds goes before it counts as finished, so no
+        // destructor of it runs after waitForAll() has returned.
+        job = nullptr;
         TaskThreads& threads = taskThreads();
         std::lock_guard lock(threads.mutex);
         entry.finished = true;

@@ -290,16 +290,20 @@ TEST(SandboxServerStopTest, StopEndsEveryOpenConnectionAndJoinsItsWorkers)
     server->faults().set("/endless", sandbox::FaultSwitches::Fault::fromQuery("huge=1"));
 
     RawClient idle(server->port());
+    ASSERT_TRUE(idle.connected());
     idle.send("GET http://www.demo.test/page1.html HTTP/1.1\r\nHost: www.demo.test\r\n\r\n");
     ASSERT_TRUE(idle.receiveUntil("</html>"));
     // A client that stopped reading an endless body: the server's writes block.
     RawClient streaming(server->port());
+    ASSERT_TRUE(streaming.connected());
     streaming.send("GET http://www.demo.test/endless HTTP/1.1\r\nHost: www.demo.test\r\n\r\n");
     ASSERT_TRUE(streaming.receiveUntil("xxxx"));
     RawClient halfSent(server->port());
+    ASSERT_TRUE(halfSent.connected());
     halfSent.send("GET http://www.demo.test/ HTTP/1.1\r\nHo");
     server->faults().set("/late", sandbox::FaultSwitches::Fault::fromQuery("delay=30"));
     RawClient delayed(server->port());
+    ASSERT_TRUE(delayed.connected());
     delayed.send("GET http://www.demo.test/late HTTP/1.1\r\nHost: www.demo.test\r\n\r\n");
     // Stopping must also end the wait of a delayed answer.
     auto delayedArrived = [&] { return !server->requestLog().entriesMatching([](const auto& entry) { return entry.path == "/late"; }).empty(); };
