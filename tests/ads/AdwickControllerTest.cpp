@@ -220,40 +220,65 @@ TEST_F(AdwickControllerTest, TheHostMayLetTheBannerGoWhenTold)
     }
 }
 
+// Records which landing-page operation the dispatch reaches, with its arguments.
+class RecordingController final : public AdwickController {
+public:
+    static std::shared_ptr<RecordingController> create() { return std::shared_ptr<RecordingController>(new RecordingController); }
+
+    void launchWebClick(const std::optional<URL>& url) override { note("launchWebClick", url); }
+    void displayCanvasWithURL(const std::optional<URL>& url, AdwickAd&) override { note("displayCanvasWithURL", url); }
+    void showClickToCallAlert(const std::optional<URL>& number, const std::optional<std::string>& acquisition) override
+    {
+        note("showClickToCallAlert", number, acquisition.value_or("(null)"));
+    }
+    void showClickToContactsAlert(const std::optional<Value>& contact, const std::optional<std::string>& acquisition) override
+    {
+        operations.push_back(std::string("showClickToContactsAlert ") + (contact ? std::string(contact->find("organization") ? contact->find("organization")->asString() : "?") : "(null)") + " " +
+                             acquisition.value_or("(null)"));
+    }
+    void cleanStoreURL(const std::optional<URL>& url) override { note("cleanStoreURL", url); }
+
+    std::vector<std::string> operations;
+
+private:
+    RecordingController() = default;
+    void note(const char* operation, const std::optional<URL>& url, const std::string& more = {})
+    {
+        operations.push_back(std::string(operation) + " " + (url ? url->absoluteString() : "(null)") + (more.empty() ? "" : " " + more));
+    }
+};
+
 // Which landing-page operation each click response reaches, row by row.
 TEST_F(AdwickControllerTest, ClickDispatchTable)
 {
     struct Row {
         const char* action;
-        const char* response;  // nullptr: the answer was not a JSON object
-        const char* operation;  // the log line the operation writes, or nullptr for none
+        const char* response;   // nullptr: the answer was not a JSON object
+        const char* operation;  // the operation reached with its arguments, or nullptr for none
         const char* opened;     // what the system was asked to open, or nullptr
     };
     const Row rows[] = {
         {"app", R"({"redirect_url": "http://click.affiliate.test/click?offer=1001"})",
-         "cleanStoreURL: http://click.affiliate.test/click?offer=1001", "http://click.affiliate.test/click?offer=1001"},
+         "cleanStoreURL http://click.affiliate.test/click?offer=1001", nullptr},
         {"store", R"({"redirect_url": "http://apps.store.test/app/soundpad/id1001?mt=8"})",
-         "cleanStoreURL: http://apps.store.test/app/soundpad/id1001?mt=8", "http://apps.store.test/app/soundpad/id1001?mt=8"},
-        {"url", R"({"redirect_url": "http://ax.buy.store.test/app/x"})", "cleanStoreURL: http://ax.buy.store.test/app/x",
-         "http://ax.buy.store.test/app/x"},
-        {"canvas", R"({"redirect_url": "itms://apps.store.test/app/x"})", "cleanStoreURL: itms://apps.store.test/app/x",
-         "itms://apps.store.test/app/x"},
-        {"app", "{}", "cleanStoreURL: (null)", nullptr},
-        {"url", R"({"redirect_url": "http://www.demo.test/"})",
-         "displayEmbeddedBrowserWithURL: http://www.demo.test/, opened outside the application", "http://www.demo.test/"},
-        {"url", "{}", "displayEmbeddedBrowserWithURL: (null), nothing to open", nullptr},
-        {"url", nullptr, "displayEmbeddedBrowserWithURL: (null), nothing to open", nullptr},
-        {"url", R"({"redirect_url": 42})", "displayEmbeddedBrowserWithURL: (null), nothing to open", nullptr},
-        {"url", R"({"redirect_url": "http://www.demo.test/a page"})", "displayEmbeddedBrowserWithURL: (null), nothing to open", nullptr},
-        {"url", R"({"redirect_url": "not a url"})", "displayEmbeddedBrowserWithURL: (null), nothing to open", nullptr},
-        {"canvas", R"({"redirect_url": "http://www.demo.test/gallery.html"})",
-         "displayCanvasWithURL: http://www.demo.test/gallery.html", "http://www.demo.test/gallery.html"},
-        {"canvas", R"({"redirect_url": {"u": 1}})", "displayCanvasWithURL: (null), nothing to open", nullptr},
+         "cleanStoreURL http://apps.store.test/app/soundpad/id1001?mt=8", nullptr},
+        {"url", R"({"redirect_url": "http://ax.buy.store.test/app/x"})", "cleanStoreURL http://ax.buy.store.test/app/x", nullptr},
+        {"canvas", R"({"redirect_url": "itms://apps.store.test/app/x"})", "cleanStoreURL itms://apps.store.test/app/x", nullptr},
+        {"app", "{}", "cleanStoreURL (null)", nullptr},
+        {"url", R"({"redirect_url": "http://www.demo.test/"})", "launchWebClick http://www.demo.test/", nullptr},
+        {"url", "{}", "launchWebClick (null)", nullptr},
+        {"url", nullptr, "launchWebClick (null)", nullptr},
+        {"url", R"({"redirect_url": 42})", "launchWebClick (null)", nullptr},
+        {"url", R"({"redirect_url": "http://www.demo.test/a page"})", "launchWebClick (null)", nullptr},
+        {"url", R"({"redirect_url": "not a url"})", "launchWebClick (null)", nullptr},
+        {"canvas", R"({"redirect_url": "http://www.demo.test/gallery.html"})", "displayCanvasWithURL http://www.demo.test/gallery.html", nullptr},
+        {"canvas", R"({"redirect_url": {"u": 1}})", "displayCanvasWithURL (null)", nullptr},
         {"call", R"({"redirect_url": "tel://555-0123", "acquisition_url": "http://clicks.adwick.test/acquire/03"})",
-         "showClickToCallAlert: tel://555-0123", "tel://555-0123"},
-        {"call", nullptr, "showClickToCallAlert: (null), nothing to open", nullptr},
-        {"contact", R"({"contact": {"organization": "Demo Garage"}})", "showClickToContactsAlert: a contact card", nullptr},
-        {"contact", R"({"contact": "Demo Garage"})", "showClickToContactsAlert: no contact card", nullptr},
+         "showClickToCallAlert tel://555-0123 http://clicks.adwick.test/acquire/03", nullptr},
+        {"call", nullptr, "showClickToCallAlert (null) (null)", nullptr},
+        {"contact", R"({"contact": {"organization": "Demo Garage"}, "acquisition_url": 7})",
+         "showClickToContactsAlert Demo Garage (null)", nullptr},
+        {"contact", R"({"contact": "Demo Garage"})", "showClickToContactsAlert (null) (null)", nullptr},
         {"video", R"({"redirect_url": "http://video.demo.test/watch?v=trailer"})", nullptr, "http://video.demo.test/watch?v=trailer"},
         {"video", "{}", nullptr, nullptr},
         {"video", nullptr, nullptr, nullptr},
@@ -262,40 +287,37 @@ TEST_F(AdwickControllerTest, ClickDispatchTable)
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.action) + " " + (row.response ? row.response : "(not an object)"));
         Application::shared().resetForTesting();
-        auto controller = AdwickController::create();
+        auto controller = RecordingController::create();
         auto ad = AdwickAd::createLoaded(
             Value::dictionary({{"text", "Hi"}, {"6", row.action}, {"jsonp_url", "http://clicks.adwick.test/click/x"}}), image, image);
         ASSERT_EQ(ad->state(), AdwickAd::Loaded);
         std::optional<Value> response;
         if (row.response)
             response = JSONDeserializer::deserializer().deserializeAsDictionary(std::string_view(row.response));
-        LogCapture log;
         controller->clickDidSucceed(*ad, response);
-        std::vector<std::string> operations;
-        for (const auto& line : log.lines) {
-            if (line.find("openURL: ") == std::string::npos)
-                operations.push_back(line);
-        }
-        if (row.operation) {
-            ASSERT_EQ(operations.size(), 1u);
-            EXPECT_NE(operations[0].find(row.operation), std::string::npos) << operations[0];
-        } else {
-            EXPECT_TRUE(operations.empty());
-        }
+        EXPECT_EQ(controller->operations, row.operation ? std::vector<std::string> {row.operation} : std::vector<std::string> {});
         std::vector<std::string> opened;
         for (const auto& url : openedURLs())
             opened.push_back(url.absoluteString());
         EXPECT_EQ(opened, row.opened ? std::vector<std::string> {row.opened} : std::vector<std::string> {});
     }
 
-    // A tapped search ad asks for its page, which for now is its help page outside.
+    // The real store operation with no address opens nothing and says so.
     Application::shared().resetForTesting();
     auto controller = AdwickController::create();
+    LogCapture log;
+    auto ad = AdwickAd::createLoaded(
+        Value::dictionary({{"text", "Hi"}, {"6", "store"}, {"jsonp_url", "http://clicks.adwick.test/click/x"}}), image, image);
+    controller->clickDidSucceed(*ad, Value::dictionary({}));
+    EXPECT_TRUE(log.contains("cleanStoreURL: no store address to open"));
+    EXPECT_TRUE(openedURLs().empty());
+
+    // A tapped search ad asks for its page, which for now is its help page outside.
+    Application::shared().resetForTesting();
     auto search = AdwickAd::createLoaded(Value::dictionary({{"text", "Find"}, {"6", "url"}, {"20", 1},
                                                              {"jsonp_url", "http://clicks.adwick.test/click/x"}}),
                                          image, image);
     ASSERT_EQ(search->medium(), AdwickAd::SearchAd);
-    LogCapture log;
     EXPECT_TRUE(controller->displaySearchWithAd(*search, std::string("Find"), std::string("http://www.demo.test/search-help.html")));
     EXPECT_TRUE(log.contains("displaySearchWithAd: http://www.demo.test/search-help.html"));
     ASSERT_EQ(openedURLs().size(), 1u);
@@ -303,17 +325,16 @@ TEST_F(AdwickControllerTest, ClickDispatchTable)
 
 TEST_F(AdwickControllerTest, ATapIsReportedWithItsDataAndItsAnswerDispatched)
 {
-    startBanner("01-url-text");
+    // An action outside the page table: its answer is opened by the system.
+    startBanner("11-video-text");
     auto shown = shownView();
     ASSERT_TRUE(shown);
-    LogCapture log;
     Value data = Value::dictionary({{"interactions", Value::array({"0,160,24,0.100000", "1,160,24,0.200000"})}});
     controller()->clickWithData(*shown, data);
     EXPECT_EQ(shown->ad()->state(), AdwickAd::ClickSent);
     ASSERT_TRUE(waitFor([&] { return !openedURLs().empty(); }));
-    EXPECT_EQ(openedURLs()[0].absoluteString(), "http://www.demo.test/");
-    EXPECT_TRUE(log.contains("displayEmbeddedBrowserWithURL: http://www.demo.test/"));
-    auto reports = sandbox.requestsTo("/click/01-url-text");
+    EXPECT_EQ(openedURLs()[0].absoluteString(), "http://video.demo.test/watch?v=trailer");
+    auto reports = sandbox.requestsTo("/click/11-video-text");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].method, "POST");
     EXPECT_EQ(reports[0].body, R"({"interactions":["0,160,24,0.100000","1,160,24,0.200000"]})");
@@ -321,19 +342,19 @@ TEST_F(AdwickControllerTest, ATapIsReportedWithItsDataAndItsAnswerDispatched)
 
     controller()->click(*shown);
     ASSERT_TRUE(waitFor([&] { return openedURLs().size() == 2; }));
-    reports = sandbox.requestsTo("/click/01-url-text");
+    reports = sandbox.requestsTo("/click/11-video-text");
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].method, "GET");
 
     // A failed report dispatches nothing.
     for (const char* fault : {"status=500", "truncate=1", "huge=1"}) {
         SCOPED_TRACE(fault);
-        sandbox.server().faults().set("/click/01-url-text", sandbox::FaultSwitches::Fault::fromQuery(fault));
-        auto before = sandbox.requestsTo("/click/01-url-text").size();
+        sandbox.server().faults().set("/click/11-video-text", sandbox::FaultSwitches::Fault::fromQuery(fault));
+        auto before = sandbox.requestsTo("/click/11-video-text").size();
         controller()->click(*shown);
         ASSERT_TRUE(waitFor([&] { return shown->ad()->state() == AdwickAd::Loaded; }));
         settle();
-        EXPECT_EQ(sandbox.requestsTo("/click/01-url-text").size(), before + 1);
+        EXPECT_EQ(sandbox.requestsTo("/click/11-video-text").size(), before + 1);
         EXPECT_EQ(openedURLs().size(), 2u);
     }
 }
