@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 // The real program, headless, on a simulated clock: a tap on a button is
 // heard in the audio it writes.
@@ -97,5 +98,7 @@ TEST(EndToEndTest, AnImageBannerFiresItsPixelsOnce)
     ASSERT_EQ(status, 0) << log;
     auto pixels = sandbox.server().requestLog().entriesMatching([](const auto& entry) { return entry.path.starts_with("/pixel/"); });
     ASSERT_EQ(pixels.size(), 2u) << log;
-    EXPECT_EQ(pixels[0].path + " " + pixels[1].path, "/pixel/cpm/07-url-banner /pixel/track/07-url-banner");
+    // Both are fetched at once, so they may arrive in either order.
+    std::set<std::string> paths { pixels[0].path, pixels[1].path };
+    EXPECT_EQ(paths, (std::set<std::string> { "/pixel/cpm/07-url-banner", "/pixel/track/07-url-banner" }));
 }
