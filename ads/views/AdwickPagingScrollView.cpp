@@ -14,6 +14,8 @@ using namespace platform;
 std::shared_ptr<AdwickPagingScrollView> AdwickPagingScrollView::create(const Rect& frame, unsigned initialPage)
 {
     std::shared_ptr<AdwickPagingScrollView> view(new AdwickPagingScrollView(frame, initialPage));
+    // Subviews need the view's shared owner, which exists only after construction.
+    view->addSubview(view->scrollView_);
     view->scrollView_->setDelegate(std::static_pointer_cast<ScrollViewDelegate>(view));
     return view;
 }
@@ -29,7 +31,6 @@ AdwickPagingScrollView::AdwickPagingScrollView(const Rect& frame, unsigned initi
     scrollView_->setScrollsToTop(false);
     scrollView_->setCanCancelContentTouches(true);
     scrollView_->setDelaysContentTouches(true);
-    addSubview(scrollView_);
 }
 
 AdwickPagingScrollView::~AdwickPagingScrollView() = default;
