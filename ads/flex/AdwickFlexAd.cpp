@@ -60,6 +60,12 @@ std::optional<Error> checkTreeSize(const Value& markup)
             const Value* pages = element.isDictionary() ? element.find("p") : nullptr;
             if (!pages || !pages->isArray())
                 continue;
+            // A page costs about what an element does (its place, a dot of the indicator).
+            elements += pages->size();
+            if (elements > AdwickFlexAd::maximumElements)
+                return Error(std::string(AdwickFlexAd::errorDomain), AdwickFlexAd::MarkupTooLarge,
+                             "Flex markup has more than " + std::to_string(AdwickFlexAd::maximumElements)
+                                 + " view elements and pages");
             for (const Value& page : pages->elements()) {
                 if (const Value* content = page.isDictionary() ? viewListOf(page) : nullptr)
                     pending.emplace_back(content, depth + 1);
@@ -337,7 +343,8 @@ std::shared_ptr<View> AdwickFlexAd::labelFromDictionary(const Value& element, co
     float size = std::clamp(Parsing::floatWithValue(element.find("fs"), Font::systemFontSize), Font::minimumPointSize,
                             maximumFontSize);
     std::shared_ptr<Font> font;
-    if (const Value* name = stringFor(element, "fn"))
+    // No font has a name this long; such a name is not looked up.
+    if (const Value* name = stringFor(element, "fn"); name && name->asString().size() <= 256)
         font = Font::withName(name->asString(), size);
     label->setFont(font ? font : Font::systemFont(size));
     if (auto color = Parsing::colorWithValue(element.find("fco"), std::nullopt)) {

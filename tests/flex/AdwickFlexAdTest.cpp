@@ -314,6 +314,9 @@ TEST_F(AdwickFlexAdTest, MarkupBeyondTheLimitsFailsTheAd)
     std::string many;
     for (int i = 0; i < 100000; ++i)
         many += (i ? "," : "") + std::string(R"({"t": "P"})");
+    std::string pages;
+    for (size_t i = 0; i <= AdwickFlexAd::maximumElements; ++i)
+        pages += (i ? "," : "") + std::string("{}");
     std::string fiveDeep = R"({"t": "P"})";
     for (int i = 0; i < AdwickFlexAd::maximumDepth; ++i)
         fiveDeep = R"({"t": "p", "p": [{"v": [)" + fiveDeep + "]}]}";
@@ -328,6 +331,7 @@ TEST_F(AdwickFlexAdTest, MarkupBeyondTheLimitsFailsTheAd)
     const Case cases[] = {
         {R"({"v": [)" + many + "]}", AdwickFlexAd::MarkupTooLarge},
         {R"({"v": [)" + fiveDeep + "]}", AdwickFlexAd::MarkupTooLarge},
+        {R"({"v": [{"t": "p", "p": [)" + pages + "]}]}", AdwickFlexAd::MarkupTooLarge},
         {R"({"$": {)" + assets + "}}", AdwickFlexAd::AssetsTooLarge},
     };
     for (const auto& c : cases) {
