@@ -317,6 +317,11 @@ int FlexPreview::runFlexAd(const Options& options, const Value& markup, std::ost
     auto window = platform::Window::create(banner);
     window->addSubview(container);
     window->makeKeyAndVisible();
+    // However the run ends, its window leaves the screen.
+    struct WindowHider {
+        std::shared_ptr<platform::Window> window;
+        ~WindowHider() { window->setHidden(true); }
+    } hider {window};
     // A controller takes the click as the app's would; the ad view's click
     // animation starting is the sign that it did.
     auto controller = AdwickController::create();
@@ -358,6 +363,5 @@ int FlexPreview::runFlexAd(const Options& options, const Value& markup, std::ost
             return status;
     }
     tapIfDue(std::numeric_limits<double>::infinity());
-    window->setHidden(true);
     return 0;
 }
