@@ -3,6 +3,7 @@
 #include "ads/core/AdwickAppData.h"
 #include "ads/core/AdwickLocationManager.h"
 #include "ads/core/AdwickURLDownload.h"
+#include "ads/flex/AdwickFlexAd.h"
 #include "ads/services/AdwickImageCache.h"
 #include "ads/services/AdwickLocalizer.h"
 #include "ads/services/AdwickNetworkHosts.h"
@@ -477,9 +478,11 @@ void AdwickAd::didFinishParsingAdData(const std::optional<Value>& response)
     }
     if (const Value* markup = d.find("markup"); markup && markup->isDictionary()) {
         state_ = BuildingFlexAd;
-        // Flex markup needs the flex builder, which this client does not
-        // have yet: such an ad fails like any other that cannot be shown.
-        requestDidFail();
+        auto controller = adDelegate();
+        Size size = controller ? controller->adSize() : Size();
+        auto flexAd = AdwickFlexAd::create(*markup, weak_from_this(), delegate_, Rect(Point(0, 0), size));
+        if (!flexAd_)
+            flexAd_ = std::move(flexAd);
         return;
     }
     if (!isUsableClassicAd(imageURL)) {
@@ -505,6 +508,15 @@ void AdwickAd::requestDidSucceed()
     if (auto controller = adDelegate())
         controller->adDidLoad(*this);
 }
+
+void AdwickAd::flexAdDidLoad(AdwickFlexAd& flexAd)
+{
+    if (!flexAd_)
+        flexAd_ = flexAd.shared_from_this();
+    requestDidSucceed();
+}
+
+void AdwickAd::flexAdDidFailLoadWithError(AdwickFlexAd&, const platform::Error&) { requestDidFail(); }
 
 void AdwickAd::requestDidFail()
 {

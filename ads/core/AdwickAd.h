@@ -2,6 +2,7 @@
 
 #include "ads/core/AdwickAdDelegate.h"
 #include "ads/core/AdwickDelegate.h"
+#include "ads/flex/AdwickFlexAdDelegate.h"
 #include "platform/core/Value.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
@@ -19,7 +20,7 @@ class AdwickURLDownload;
 // server's answer, fetches its images, fires its impression pixels once and
 // sends the click report. The controller owns it; it points back at the
 // controller and the host without owning them.
-class AdwickAd : public std::enable_shared_from_this<AdwickAd> {
+class AdwickAd : public AdwickFlexAdDelegate, public std::enable_shared_from_this<AdwickAd> {
 public:
     enum State {
         Created = 0,
@@ -46,7 +47,7 @@ public:
                                                   std::shared_ptr<platform::Image> userImage,
                                                   std::shared_ptr<platform::Image> actionImage,
                                                   std::weak_ptr<AdwickDelegate> host = {});
-    ~AdwickAd();
+    ~AdwickAd() override;
 
     void setDelegate(std::weak_ptr<AdwickDelegate> host);
     void setAdDelegate(std::weak_ptr<AdwickAdDelegate> controller);
@@ -85,6 +86,11 @@ public:
     void clickWithData(const std::optional<platform::Value>& interactionData);
 
     std::string description() const;
+
+    // The flex builder's outcome: loaded (recorded first, since it can come
+    // before the builder's create() has returned) or failed.
+    void flexAdDidLoad(AdwickFlexAd&) override;
+    void flexAdDidFailLoadWithError(AdwickFlexAd&, const platform::Error&) override;
 
     // The request side, public for the tests that pin its exact text.
     // The query parameters, in their order, as a dictionary of strings.

@@ -3,10 +3,12 @@
 #include "ads/core/AdwickAd.h"
 #include "ads/core/AdwickDelegate.h"
 #include "ads/core/AdwickView.h"
+#include "ads/flex/AdwickFlexAd.h"
 #include "ads/landing/AdwickBrowserController.h"
 #include "ads/landing/AdwickClickToCallAlert.h"
 #include "ads/landing/AdwickClickToContactsAlert.h"
 #include "ads/landing/AdwickStoreURLCleaner.h"
+#include "ads/views/AdwickFlexAdContainerView.h"
 #include "ads/views/AdwickOldSchoolSingleAdView.h"
 #include "ads/views/AdwickSingleAdView.h"
 #include "platform/core/Log.h"
@@ -94,9 +96,13 @@ std::shared_ptr<AdwickSingleAdView> AdwickController::createSingleAdViewWithAd(c
 {
     auto banner = view();
     Rect frame = banner ? banner->bounds() : Rect {0, 0, AdwickView::bannerWidth, AdwickView::bannerHeight};
-    // Flex and search ads get their own views once those exist; until then
-    // the classic view shows what the ad has.
-    std::shared_ptr<AdwickSingleAdView> adView = AdwickOldSchoolSingleAdView::create(frame);
+    // A flex ad shows the container its builder filled; search ads get their
+    // own view once it exists, until then the classic view shows what the ad has.
+    std::shared_ptr<AdwickSingleAdView> adView;
+    if (const auto& flexAd = ad->flexAd(); flexAd && flexAd->containerView())
+        adView = flexAd->containerView();
+    else
+        adView = AdwickOldSchoolSingleAdView::create(frame);
     adView->setAd(ad);
     adView->setController(weak_from_this());
     return adView;

@@ -17,19 +17,6 @@
 
 using namespace platform;
 
-namespace {
-
-const Touch* anyTouch(const TouchSet& touches)
-{
-    for (const auto& touch : touches) {
-        if (touch)
-            return touch.get();
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 std::shared_ptr<AdwickOldSchoolSingleAdView> AdwickOldSchoolSingleAdView::create(const Rect& frame)
 {
     return std::shared_ptr<AdwickOldSchoolSingleAdView>(new AdwickOldSchoolSingleAdView(frame));
@@ -126,11 +113,17 @@ AdwickOldSchoolSingleAdView::TextPlacement AdwickOldSchoolSingleAdView::placeTex
 
 void AdwickOldSchoolSingleAdView::drawShineBackgroundWithBaseColor(GraphicsContext& context, Color base) const
 {
-    float W = bounds().width(), H = bounds().height();
-    Gradient gradient = Gradient::between(base.withAlpha(0.5f), base);
+    drawShine(context, bounds().size, base, 0.5f, 0.4375f);
+}
+
+void AdwickOldSchoolSingleAdView::drawShine(GraphicsContext& context, Size size, Color base, float initialAlpha,
+                                            float endPointY)
+{
+    float W = size.width, H = size.height;
+    Gradient gradient = Gradient::between(base.withAlpha(initialAlpha), base);
     context.setFillColor(Color::white());
     context.fillRect(Rect(0, 0, W, H));
-    context.drawLinearGradient(gradient, Point(W * 0.5f, 0), Point(W * 0.5f, H * 0.4375f), {.afterEnd = true});
+    context.drawLinearGradient(gradient, Point(W * 0.5f, 0), Point(W * 0.5f, H * endPointY), {.afterEnd = true});
 }
 
 Size AdwickOldSchoolSingleAdView::sizeWithBevelsAndRoundedCornersForImage(const Image& image)
@@ -141,47 +134,61 @@ Size AdwickOldSchoolSingleAdView::sizeWithBevelsAndRoundedCornersForImage(const 
 
 void AdwickOldSchoolSingleAdView::drawImage(GraphicsContext& context, const Image& image, Point at, float r)
 {
-    constexpr double pi = std::numbers::pi;
-    float w = image.size().width, h = image.size().height;
-    float x = at.x, y = at.y;
+    Bevel bevel;
+    bevel.radius = r;
     {
-        float rc = r + 0.5f;
-        float x0 = x + 0.5f, y0 = y + 0.5f, x1 = x0 + w, y1 = y0 + h;
         GraphicsStateSaver saver(context);
-        context.beginPath();
-        context.moveTo({x0, y0 + rc});
-        context.addArcToPoint({x0, y1}, {x0 + rc, y1}, rc);
-        context.addArcToPoint({x1, y1}, {x1, y1 - rc}, rc);
-        context.addArcToPoint({x1, y0}, {x1 - rc, y0}, rc);
-        context.addArcToPoint({x0, y0}, {x0, y0 + rc}, rc);
-        context.clip();
-        context.drawImage(image, Point(x, y));
+        clipToBevelledCorners(context, at, image.size(), bevel);
+        context.drawImage(image, at);
     }
+    strokeBevel(context, at, image.size(), bevel);
+}
 
+void AdwickOldSchoolSingleAdView::clipToBevelledCorners(GraphicsContext& context, Point at, Size imageSize,
+                                                        const Bevel& bevel)
+{
+    float b = bevel.width;
+    float rc = b + bevel.radius;
+    float x0 = at.x + b, y0 = at.y + b, x1 = x0 + imageSize.width, y1 = y0 + imageSize.height;
+    context.beginPath();
+    context.moveTo({x0, y0 + rc});
+    context.addArcToPoint({x0, y1}, {x0 + rc, y1}, rc);
+    context.addArcToPoint({x1, y1}, {x1, y1 - rc}, rc);
+    context.addArcToPoint({x1, y0}, {x1 - rc, y0}, rc);
+    context.addArcToPoint({x0, y0}, {x0, y0 + rc}, rc);
+    context.clip();
+}
+
+void AdwickOldSchoolSingleAdView::strokeBevel(GraphicsContext& context, Point at, Size imageSize, const Bevel& bevel)
+{
+    constexpr double pi = std::numbers::pi;
+    double b = bevel.width, r = bevel.radius, m = bevel.cornerMeetingPoint;
     // The right and bottom edges are computed in double, as coordinate + size
-    // + 1 − 0.25, so the light line lands on the same pixel at every scale.
-    float xL = x + 0.25f, yT = y + 0.25f;
-    float xR = float(double(x) + w + 1.0 - 0.25), yB = float(double(y) + h + 1.0 - 0.25);
-    float leftX = xL + r, rightX = xR - r, topY = yT + r, bottomY = yB - r;
-    const Color dark = Color::fromWhite(0.4f), light = Color::fromWhite(0.937f);
+    // + 2b − b/2, so the light line lands on the same pixel at every scale.
+    float xL = float(at.x + b / 2), yT = float(at.y + b / 2);
+    float xR = float(double(at.x) + imageSize.width + 2 * b - b / 2);
+    float yB = float(double(at.y) + imageSize.height + 2 * b - b / 2);
+    float leftX = float(xL + r), rightX = float(xR - r), topY = float(yT + r), bottomY = float(yB - r);
+    double a1 = (1 - m) * 3 * pi / 2 + m * 2 * pi;
+    double a2 = (1 - m) * pi / 2 + m * pi;
     GraphicsStateSaver saver(context);
-    context.setLineWidth(0.5);
+    context.setLineWidth(b);
 
-    context.setStrokeColor(dark);
+    context.setStrokeColor(bevel.dark);
     context.beginPath();
     context.moveTo({xL, bottomY});
     context.addArcToPoint({xL, yT}, {leftX, yT}, r);
-    context.addArc({rightX, topY}, r, 3 * pi / 2, 7 * pi / 4, false);
+    context.addArc({rightX, topY}, r, 3 * pi / 2, a1, false);
     context.strokePath();
 
-    context.setStrokeColor(light);
-    context.addArc({rightX, topY}, r, 7 * pi / 4, 2 * pi, false);
+    context.setStrokeColor(bevel.light);
+    context.addArc({rightX, topY}, r, a1, 2 * pi, false);
     context.addArcToPoint({xR, yB}, {rightX, yB}, r);
-    context.addArc({leftX, bottomY}, r, pi / 2, 3 * pi / 4, false);
+    context.addArc({leftX, bottomY}, r, pi / 2, a2, false);
     context.strokePath();
 
-    context.setStrokeColor(dark);
-    context.addArc({leftX, bottomY}, r, 3 * pi / 4, pi, false);
+    context.setStrokeColor(bevel.dark);
+    context.addArc({leftX, bottomY}, r, a2, pi, false);
     context.strokePath();
 }
 

@@ -32,6 +32,10 @@ public:
 
     void drawRect(platform::GraphicsContext&, const platform::Rect&) override;
     void drawShineBackgroundWithBaseColor(platform::GraphicsContext&, platform::Color base) const;
+    // White, then the base colour fading in from initialAlpha at the top to
+    // solid at endPointY of the height, and solid below.
+    static void drawShine(platform::GraphicsContext&, platform::Size, platform::Color base, float initialAlpha,
+                          float endPointY);
 
     void touchesBegan(const platform::TouchSet&, const platform::Event&) override;
     void touchesMoved(const platform::TouchSet&, const platform::Event&) override;
@@ -51,6 +55,24 @@ public:
     // a dark line along its left and top edges and a light one along its
     // right and bottom edges.
     static void drawImage(platform::GraphicsContext&, const platform::Image&, platform::Point, float radius);
+    // The two-tone line around a rounded image: `width` wide, a dark tone
+    // along the left and top edges, a light one along the right and bottom,
+    // meeting at `cornerMeetingPoint` (0…1) along the top-right and
+    // bottom-left corner arcs.
+    struct Bevel {
+        float width = 0.5f;
+        float radius = iconCornerRadius;
+        float cornerMeetingPoint = 0.5f;
+        platform::Color dark = platform::Color::fromWhite(0.4f);
+        platform::Color light = platform::Color::fromWhite(0.937f);
+    };
+    // For an image of imageSize whose bevelled footprint (the image plus the
+    // bevel width on every side) starts at origin: clips to its rounded
+    // corners (the caller saves the state), and strokes its bevel line.
+    static void clipToBevelledCorners(platform::GraphicsContext&, platform::Point origin, platform::Size imageSize,
+                                      const Bevel&);
+    static void strokeBevel(platform::GraphicsContext&, platform::Point origin, platform::Size imageSize, const Bevel&);
+
     // Where a tile image sits in a container: 6 points in, centred on the
     // container's height (its origin plays no part).
     static platform::Rect rectForTileImage(const platform::Image&, const platform::Rect& parentContainer);

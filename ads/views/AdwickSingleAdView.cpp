@@ -43,7 +43,20 @@ std::shared_ptr<AdwickSingleAdView> AdwickSingleAdView::self()
     return std::static_pointer_cast<AdwickSingleAdView>(sharedView());
 }
 
-void AdwickSingleAdView::setAd(std::shared_ptr<AdwickAd> ad) { ad_ = std::move(ad); }
+void AdwickSingleAdView::setAd(std::shared_ptr<AdwickAd> ad)
+{
+    unownedAd_.reset();
+    ad_ = std::move(ad);
+}
+
+const Touch* AdwickSingleAdView::anyTouch(const TouchSet& touches)
+{
+    for (const auto& touch : touches) {
+        if (touch)
+            return touch.get();
+    }
+    return nullptr;
+}
 
 void AdwickSingleAdView::setTouched(bool touched)
 {
@@ -99,7 +112,7 @@ void AdwickSingleAdView::animationDidStop(Animation&, bool)
 void AdwickSingleAdView::addSpinner(Timer& timer, Point center)
 {
     auto style = ActivityIndicatorView::Style::White;
-    if (ad_ && ad_->spinnerStyle() == int(ActivityIndicatorView::Style::Gray))
+    if (auto ad = this->ad(); ad && ad->spinnerStyle() == int(ActivityIndicatorView::Style::Gray))
         style = ActivityIndicatorView::Style::Gray;
     auto spinner = ActivityIndicatorView::create(style);
     spinner_ = spinner;
@@ -158,6 +171,13 @@ std::string AdwickSingleAdView::touchRecord(bool isTouchEnd, Point location, dou
     record += ',';
     appendFixed(record, double(location.y), 0);
     record += ',';
+    appendFixed(record, time, 6);
+    return record;
+}
+
+std::string AdwickSingleAdView::scrollRecord(unsigned page, double time)
+{
+    std::string record = std::to_string(page) + ",";
     appendFixed(record, time, 6);
     return record;
 }

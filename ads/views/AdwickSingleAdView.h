@@ -36,7 +36,7 @@ public:
 
     ~AdwickSingleAdView() override;
 
-    const std::shared_ptr<AdwickAd>& ad() const { return ad_; }
+    std::shared_ptr<AdwickAd> ad() const { return ad_ ? ad_ : unownedAd_.lock(); }
     virtual void setAd(std::shared_ptr<AdwickAd>);
     std::shared_ptr<AdwickController> controller() const { return controller_.lock(); }
     void setController(std::weak_ptr<AdwickController> controller) { controller_ = std::move(controller); }
@@ -73,8 +73,12 @@ public:
     // "phase,x,y,time": whole points (halves round to even) and microseconds,
     // written the same under any locale.
     static std::string touchRecord(bool isTouchEnd, platform::Point location, double time);
+    // "page,time" for a page that became current: the 0-based page and microseconds.
+    static std::string scrollRecord(unsigned page, double time);
     // The records as the array value a click report carries.
     static platform::Value historyValue(const History&);
+    // The one touch a view acts on when several change at once; null for none.
+    static const platform::Touch* anyTouch(const platform::TouchSet&);
 
 protected:
     explicit AdwickSingleAdView(const platform::Rect& frame);
@@ -84,6 +88,9 @@ protected:
     void stopAnimationAndRestore(platform::Timer&);
 
     std::shared_ptr<AdwickAd> ad_;
+    // An ad that owns this view is held weakly, so the two do not keep each
+    // other alive; ad() answers with it while it lives.
+    std::weak_ptr<AdwickAd> unownedAd_;
     std::weak_ptr<AdwickController> controller_;
 
 private:

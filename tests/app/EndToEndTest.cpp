@@ -45,12 +45,12 @@ namespace {
 
 // Runs the real program headless against the in-process sandbox.
 std::string runHeadlessAgainstSandbox(testing_support::SandboxScope& sandbox, testing_support::TemporaryDirectory& directory,
-    std::string_view script, int* status)
+    std::string_view script, int* status, const std::string& options = "")
 {
     EXPECT_FALSE(platform::FileManager::writeAtomically(directory.file("script.txt"), script).isError());
     std::string output = directory.file("out");
     std::string command = "TARNWICK_SANDBOX='" + sandbox.server().address() + "' TW_CONTAINER_DIR='" + directory.file("container") +
-        "' '" + TARNWICK_BINARY + "' --headless --bundle '" + apptest::resourcesPath() + "' --script '" + directory.file("script.txt") +
+        "' '" + TARNWICK_BINARY + "' --headless " + options + " --bundle '" + apptest::resourcesPath() + "' --script '" + directory.file("script.txt") +
         "' --output '" + output + "' --audio dummy > '" + directory.file("stdout.txt") + "' 2>&1";
     *status = std::system(command.c_str());
     auto log = platform::FileManager::readFile(output + "/headless.log");
@@ -101,4 +101,30 @@ TEST(EndToEndTest, AnImageBannerFiresItsPixelsOnce)
     // Both are fetched at once, so they may arrive in either order.
     std::set<std::string> paths { pixels[0].path, pixels[1].path };
     EXPECT_EQ(paths, (std::set<std::string> { "/pixel/cpm/07-url-banner", "/pixel/track/07-url-banner" }));
+}
+
+// The flex demo script: the sandbox's flex ad rotates in, is swiped to its
+// second page and tapped; the click report carries the container's touches,
+// the pages' scroll record and the tapped button's own touches.
+TEST(EndToEndTest, AFlexAdRotatesInAndATapReportsEveryElementsHistory)
+{
+    testing_support::SandboxScope sandbox;
+    testing_support::TemporaryDirectory directory;
+    auto script = platform::FileManager::readFile(std::string(TW_SOURCE_DIR) + "/sandbox/scripts/flex-demo.txt");
+    ASSERT_FALSE(script.isError());
+    int status = 0;
+    std::string log = runHeadlessAgainstSandbox(sandbox, directory, script.value(), &status, "--virtual-time");
+    ASSERT_EQ(status, 0) << log;
+    for (const char* shot : {"001-flex-start", "002-flex-pulse", "003-flex-page-2", "004-flex-click"})
+        EXPECT_TRUE(std::filesystem::exists(directory.file(std::string("out/") + shot + ".png"))) << shot;
+
+    auto clicks = sandbox.server().requestLog().entriesMatching(
+        [](const auto& entry) { return entry.path == "/click/09-url-flex"; });
+    ASSERT_EQ(clicks.size(), 1u) << log;
+    EXPECT_EQ(clicks[0].method, "POST");
+    const std::string& body = clicks[0].body;
+    EXPECT_TRUE(body.starts_with("{\"interactions\":{\"container\":{\"touches\":[\"0,298,24,")) << body;
+    EXPECT_NE(body.find("\"pages\":[\"1,"), std::string::npos) << body;
+    // The button's own coordinates: its frame starts at (286, 12).
+    EXPECT_NE(body.find("\"button\":{\"touches\":[\"0,12,12,"), std::string::npos) << body;
 }

@@ -89,3 +89,48 @@ TEST(FlexPreviewTest, CommandWritesTheFrameAndRejectsBadArguments)
     EXPECT_EQ(FlexPreview::run(std::vector<std::string> {notMarkup, "--at", "0", "--out", framePath}, quiet, complaint), 1);
     EXPECT_NE(complaint.str().find("markup"), std::string::npos);
 }
+
+// The whole sandbox flex ad from its assets: frames at two times and a tap
+// on its button, whose click data names the container's and the button's
+// touches and the pages' (empty) scroll history.
+TEST(FlexPreviewTest, WholeFlexAdFramesAndAScriptedTap)
+{
+    testing_support::TemporaryDirectory directory;
+    std::string source = TW_SOURCE_DIR;
+    std::vector<std::string> arguments {source + "/sandbox/data/ads/09-url-flex.json", "--assets",
+        source + "/sandbox/data/static/iphone/flex", "--at", "0.2,1.5", "--out", directory.path() + "/f-{t}.png",
+        "--tap", "298,24", "--tap-at", "1"};
+    std::ostringstream out, err;
+    ASSERT_EQ(FlexPreview::run(arguments, out, err), 0) << err.str();
+    for (const char* name : {"/f-0.20.png", "/f-1.50.png"}) {
+        auto frame = Image::fromFile(directory.path() + name);
+        ASSERT_TRUE(frame) << name;
+        EXPECT_EQ((*frame)->pixelWidth(), 640);
+    }
+    EXPECT_NE(out.str().find(R"(click data {"interactions":{"container":{"touches":["0,298,24,1.000000","1,298,24,1.000000"]},"pages":[],"button":{"touches":["0,12,12,1.000000")"),
+              std::string::npos) << out.str();
+
+    // Too early for the ad (its ignore period is 0.5 s): not counted.
+    arguments = {source + "/sandbox/data/ads/09-url-flex.json", "--assets", source + "/sandbox/data/static/iphone/flex",
+        "--at", "0.3", "--out", directory.path() + "/early.png", "--tap", "298,24"};
+    std::ostringstream early, earlyErr;
+    ASSERT_EQ(FlexPreview::run(arguments, early, earlyErr), 0) << earlyErr.str();
+    EXPECT_NE(early.str().find("not counted"), std::string::npos) << early.str();
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        // Several times need a place for the time in the name; a tap needs the whole ad.
+        {{arguments[0], "--at", "0.2,0.4", "--out", directory.path() + "/same.png"}, 2},
+        {{arguments[0], "--at", "0.2", "--out", directory.path() + "/x.png", "--tap", "1,1"}, 2},
+        {{arguments[0], "--assets", directory.path(), "--at", "0.2", "--out", directory.path() + "/x.png", "--tap", "1"}, 2},
+        // No asset files there: the ad does not build.
+        {{arguments[0], "--assets", directory.path(), "--at", "0.2", "--out", directory.path() + "/x.png"}, 1},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream quiet, complaint;
+        EXPECT_EQ(FlexPreview::run(c.arguments, quiet, complaint), c.status) << c.arguments.back();
+        EXPECT_FALSE(complaint.str().empty());
+    }
+}

@@ -1,14 +1,23 @@
 #include "FlexPreview.h"
 
+#include "ads/core/AdwickController.h"
+#include "ads/flex/AdwickFlexAd.h"
 #include "ads/flex/AdwickFlexAdDictionaryParsing.h"
+#include "ads/views/AdwickFlexAdContainerView.h"
 #include "ads/flex/AdwickFlexAnimationBuilder.h"
 #include "json/JSONDeserializer.h"
+#include "json/JSONSerializer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <ostream>
 
@@ -85,7 +94,8 @@ Error usageError(const std::string& message) { return Error(FlexPreview::errorDo
 
 std::string FlexPreview::usage()
 {
-    return "usage: tarnwick-flex-preview MARKUP.json --at SECONDS --out FRAME.png [--size WxH] [--scale N]";
+    return "usage: tarnwick-flex-preview MARKUP.json --at SECONDS[,SECONDS...] --out FRAME.png [--size WxH] [--scale N]\n"
+           "       [--assets FOLDER [--tap X,Y] [--tap-at SECONDS]]   (several times: \"{t}\" in FRAME.png)";
 }
 
 platform::ErrorOr<FlexPreview::Options> FlexPreview::parseArguments(std::span<const std::string> arguments)
@@ -98,11 +108,34 @@ platform::ErrorOr<FlexPreview::Options> FlexPreview::parseArguments(std::span<co
         if (isOption && i + 1 >= arguments.size())
             return usageError(argument + " needs a value");
         if (argument == "--at") {
+            std::string_view list = arguments[++i];
+            while (true) {
+                size_t comma = list.find(',');
+                auto at = parseNumber(list.substr(0, comma));
+                if (!at || *at < 0 || *at > AdwickFlexAnimationBuilder::MaximumSeconds || options.times.size() >= 100)
+                    return usageError("--at takes up to 100 times of 0 to 86400 seconds, not \"" + arguments[i] + "\"");
+                options.times.push_back(*at);
+                if (comma == std::string_view::npos)
+                    break;
+                list.remove_prefix(comma + 1);
+            }
+            options.at = options.times.front();
+            haveAt = true;
+        } else if (argument == "--assets") {
+            options.assetsPath = arguments[++i];
+        } else if (argument == "--tap") {
+            const std::string& text = arguments[++i];
+            size_t comma = text.find(',');
+            auto x = parseNumber(std::string_view(text).substr(0, comma));
+            auto y = comma == std::string::npos ? std::nullopt : parseNumber(std::string_view(text).substr(comma + 1));
+            if (!x || !y || std::fabs(*x) > 4096 || std::fabs(*y) > 4096)
+                return usageError("--tap takes X,Y in points, not \"" + text + "\"");
+            options.tap = platform::Point(float(*x), float(*y));
+        } else if (argument == "--tap-at") {
             auto at = parseNumber(arguments[++i]);
             if (!at || *at < 0 || *at > AdwickFlexAnimationBuilder::MaximumSeconds)
-                return usageError("--at takes seconds from 0 to 86400, not \"" + arguments[i] + "\"");
-            options.at = *at;
-            haveAt = true;
+                return usageError("--tap-at takes seconds from 0 to 86400, not \"" + arguments[i] + "\"");
+            options.tapAt = *at;
         } else if (argument == "--out") {
             options.outputPath = arguments[++i];
         } else if (argument == "--size") {
@@ -128,6 +161,10 @@ platform::ErrorOr<FlexPreview::Options> FlexPreview::parseArguments(std::span<co
     }
     if (options.markupPath.empty() || options.outputPath.empty() || !haveAt)
         return usageError("a markup file, --at and --out are needed");
+    if (options.times.size() > 1 && options.outputPath.find("{t}") == std::string::npos)
+        return usageError("several times need \"{t}\" in the --out path");
+    if ((options.tap || options.tapAt) && options.assetsPath.empty())
+        return usageError("--tap needs the whole ad: give --assets");
     return options;
 }
 
@@ -173,22 +210,158 @@ int FlexPreview::run(std::span<const std::string> arguments, std::ostream& out, 
         return 1;
     }
 
+    if (!options->assetsPath.empty())
+        return runFlexAd(*options, *markup, out, err);
+
     auto clock = std::make_shared<platform::ManualClock>();
     platform::Clock::setShared(clock);
     auto root = buildViews(*markup, options->size);
-    clock->advance(options->at);
-    auto image = platform::Compositor::snapshot(*root, options->scale, clock->now());
-    auto png = image ? image->encodePNG() : platform::ErrorOr<std::vector<uint8_t>>(Error(errorDomain, OutputError, "nothing was drawn"));
+    double start = clock->now();
+    int status = 0;
+    for (double at : options->times) {
+        auto image = platform::Compositor::snapshot(*root, options->scale, start + at);
+        status = writeFrame(image.get(), framePath(options->outputPath, at), at, out, err);
+        if (status)
+            break;
+    }
     platform::Clock::setShared(nullptr);
+    return status;
+}
+
+int FlexPreview::writeFrame(const platform::Image* image, const std::string& path, double at, std::ostream& out,
+                            std::ostream& err)
+{
+    auto png = image ? image->encodePNG() : platform::ErrorOr<std::vector<uint8_t>>(Error(errorDomain, OutputError, "nothing was drawn"));
     if (!png) {
         err << "cannot encode the frame: " << png.error().message().value_or("") << "\n";
         return 1;
     }
-    if (auto written = platform::FileManager::writeAtomically(options->outputPath, *png); !written) {
-        err << "cannot write " << options->outputPath << ": " << written.error().message().value_or("") << "\n";
+    if (auto written = platform::FileManager::writeAtomically(path, *png); !written) {
+        err << "cannot write " << path << ": " << written.error().message().value_or("") << "\n";
         return 1;
     }
-    out << "wrote " << options->outputPath << " (" << image->pixelWidth() << "x" << image->pixelHeight() << " pixels) at "
-        << options->at << " s\n";
+    out << "wrote " << path << " (" << image->pixelWidth() << "x" << image->pixelHeight() << " pixels) at " << at << " s\n";
+    return 0;
+}
+
+std::string FlexPreview::framePath(const std::string& pattern, double time)
+{
+    size_t mark = pattern.find("{t}");
+    if (mark == std::string::npos)
+        return pattern;
+    char seconds[32];
+    auto [end, error] = std::to_chars(seconds, seconds + sizeof seconds, time, std::chars_format::fixed, 2);
+    std::string text = error == std::errc() ? std::string(seconds, end) : std::string("0");
+    return pattern.substr(0, mark) + text + pattern.substr(mark + 3);
+}
+
+std::map<std::string, std::string> FlexPreview::assetsFromFolder(const Value& markup, const std::string& folder)
+{
+    std::map<std::string, std::string> assets;
+    const Value* table = markup.find("$");
+    if (!table || !table->isDictionary())
+        return assets;
+    for (const auto& entry : table->entries()) {
+        const Value* url = entry.value.isDictionary() ? entry.value.find("u") : nullptr;
+        if (!url || !url->isString())
+            continue;
+        std::string address = url->string();
+        address = address.substr(0, address.find_first_of("?#"));
+        std::string file = address.substr(address.find_last_of('/') + 1);
+        std::string name = entry.key.string();
+        // Names come from the file: nothing in them may leave the folder.
+        for (const std::string& candidate : {file, name + ".png"}) {
+            if (candidate.empty() || candidate.find('/') != std::string::npos || candidate == "." || candidate == "..")
+                continue;
+            if (auto bytes = platform::FileManager::readFile(folder + "/" + candidate, AdwickFlexAd::maximumAssetBytes)) {
+                assets.emplace(name, std::move(*bytes));
+                break;
+            }
+        }
+    }
+    return assets;
+}
+
+namespace {
+
+struct PreviewOutcome : AdwickFlexAdDelegate {
+    void flexAdDidLoad(AdwickFlexAd&) override { loaded = true; }
+    void flexAdDidFailLoadWithError(AdwickFlexAd&, const Error& e) override { error = e; }
+    bool loaded = false;
+    std::optional<Error> error;
+};
+
+}  // namespace
+
+int FlexPreview::runFlexAd(const Options& options, const Value& markup, std::ostream& out, std::ostream& err)
+{
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::Clock::setShared(clock);
+    struct ClockReset {
+        ~ClockReset()
+        {
+            platform::RunLoop::main().runUntilIdle();
+            platform::Clock::setShared(nullptr);
+        }
+    } reset;
+
+    auto outcome = std::make_shared<PreviewOutcome>();
+    platform::Rect banner({0, 0}, options.size);
+    auto flexAd = AdwickFlexAd::createWithAssets(markup, assetsFromFolder(markup, options.assetsPath), outcome, {}, banner);
+    if (!outcome->loaded) {
+        err << options.markupPath << ": the flex ad does not build: "
+            << (outcome->error ? outcome->error->description() : std::string("no answer")) << "\n";
+        return 1;
+    }
+    auto container = flexAd->containerView();
+    auto window = platform::Window::create(banner);
+    window->addSubview(container);
+    window->makeKeyAndVisible();
+    // However the run ends, its window leaves the screen.
+    struct WindowHider {
+        std::shared_ptr<platform::Window> window;
+        ~WindowHider() { window->setHidden(true); }
+    } hider {window};
+    // A controller takes the click as the app's would; the ad view's click
+    // animation starting is the sign that it did.
+    auto controller = AdwickController::create();
+    container->setController(controller);
+
+    double start = clock->now();
+    auto moveTo = [&](double at) {
+        double now = clock->now() - start;
+        if (at > now)
+            platform::RunLoop::main().runFor(at - now);
+    };
+    std::optional<double> tapAt;
+    if (options.tap)
+        tapAt = options.tapAt.value_or(options.times.back());
+    bool tapped = false;
+    auto tapIfDue = [&](double upTo) {
+        if (!tapAt || tapped || *tapAt > upTo)
+            return;
+        tapped = true;
+        moveTo(*tapAt);
+        auto& application = platform::Application::shared();
+        application.handleTouch(platform::TouchPhase::Began, *options.tap);
+        application.handleTouch(platform::TouchPhase::Ended, *options.tap);
+        bool counted = !container->isUserInteractionEnabled();
+        out << "tap at " << options.tap->x << "," << options.tap->y << " (" << *tapAt << " s): "
+            << (counted ? "click data " : "not counted by the ad (outside the touchable area or too early); histories so far ")
+            << JSONSerializer::serializer().serializeObject(container->clickData()) << "\n";
+    };
+
+    // The first drawing starts the animations, at time 0.
+    platform::Compositor::snapshot(*window, options.scale, start);
+    std::vector<double> times = options.times;
+    std::sort(times.begin(), times.end());
+    for (double at : times) {
+        tapIfDue(at);
+        moveTo(at);
+        auto image = platform::Compositor::snapshot(*window, options.scale, start + at);
+        if (int status = writeFrame(image.get(), framePath(options.outputPath, at), at, out, err))
+            return status;
+    }
+    tapIfDue(std::numeric_limits<double>::infinity());
     return 0;
 }
