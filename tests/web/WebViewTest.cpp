@@ -204,9 +204,8 @@ TEST_F(WebViewTest, FailuresReportURLErrors)
     delegate->failures.clear();
     int finished = delegate->finished;
     load("http://www.demo.test/missing");
-    ASSERT_TRUE(waitForFinish(finished + 1));
+    ASSERT_TRUE(waitFor([&] { return delegate->finished > finished && webView->title() == "Not Found"; }));
     EXPECT_TRUE(delegate->failures.empty());
-    EXPECT_EQ(webView->title(), "Not Found");
 
     // An address the engine cannot load at all.
     load("nosuchscheme://x/");
