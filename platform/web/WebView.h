@@ -54,6 +54,9 @@ public:
     using ScriptCompletion = std::function<void(ErrorOr<std::string>)>;
     void stringByEvaluatingJavaScript(const std::string& script, ScriptCompletion completion);
 
+    // Pages are always laid out at the view's width in CSS pixels (the
+    // engine draws them at 2 pixels a point), which is what fitting means
+    // for pages written for a phone; the flag is kept for those who set it.
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool);
 
@@ -76,7 +79,7 @@ public:
     void returnKeyPressed() override;
     void keyboardDidDetach() override {}
 
-    // Pixels of the engine's surface per point.
+    // Pixels of the engine's pictures per point.
     static constexpr float pixelScale = 2;
     // Movement (points) after which a touch scrolls instead of clicking.
     static constexpr float dragThreshold = 6;
