@@ -269,7 +269,8 @@ TEST_F(AdwickBrowserControllerTest, AFailedLoadShowsOneAlert)
     auto& localizer = AdwickLocalizer::sharedLocalizer();
     EXPECT_EQ(alert->title(), localizer.localizedStringForKey("Whoops"));
     EXPECT_EQ(alert->buttonTitleAtIndex(0), localizer.localizedStringForKey("Ok"));
-    EXPECT_FALSE(alert->message().empty());
+    // The connection was cut short.
+    EXPECT_EQ(alert->message(), localizer.localizedStringForKey("Couldn't connect to that page."));
     EXPECT_EQ(item(4)->systemItem(), BarButtonItem::SystemItem::Refresh);
     alert->dismissWithClickedButtonIndex(0, false);
     RunLoop::main().runFor(0.5);
@@ -343,6 +344,15 @@ TEST_F(AdwickBrowserControllerTest, ClosingDuringACleanersRedirectsCancelsIt)
     EXPECT_TRUE(cleaner.expired());
     RunLoop::main().runUntil([] { return false; }, 3.5);
     EXPECT_TRUE(openedURLs().empty());
+}
+
+TEST_F(AdwickBrowserControllerTest, AMissingAddressIsNotSupported)
+{
+    browser->presentBrowserFromView(banner, std::nullopt);
+    RunLoop::main().runFor(0.81);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return browser->failureAlert() != nullptr; }, 10));
+    EXPECT_EQ(browser->failureAlert()->message(), AdwickLocalizer::sharedLocalizer().localizedStringForKey("That page is not supported."));
+    browser->failureAlert()->dismissWithClickedButtonIndex(0, false);
 }
 
 }  // namespace
