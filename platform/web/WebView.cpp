@@ -139,16 +139,18 @@ struct WebView::Engine {
         }
         std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         WebViewNavigationType kind = navigationType(webkit_navigation_action_get_navigation_type(action));
-        bool mainFrame = webkit_navigation_action_get_frame_name(action) == nullptr;
-        (void)mainFrame;
+        bool redirect = webkit_navigation_action_is_redirect(action);
         // The delegate answers on the run loop; the engine waits for it.
         g_object_ref(decision);
         auto weak = self->owner.weakSelf();
-        RunLoop::main().post([weak, decision, uri = std::move(uri), kind] {
+        RunLoop::main().post([weak, decision, uri = std::move(uri), kind, redirect] {
             bool allow = true;
             if (auto owner = weak.lock()) {
-                if (auto delegate = owner->delegate())
-                    allow = delegate->shouldStartLoadWithRequest(*owner, URLRequest::fromString(uri), kind);
+                if (auto delegate = owner->delegate()) {
+                    URLRequest request = URLRequest::fromString(uri);
+                    allow = redirect ? delegate->shouldFollowRedirectToRequest(*owner, request)
+                                     : delegate->shouldStartLoadWithRequest(*owner, request, kind);
+                }
             }
             if (allow)
                 webkit_policy_decision_use(decision);

@@ -306,6 +306,10 @@ TEST_F(AdwickBrowserControllerTest, AStoreLinkOnThePageIsCleanedForThePhone)
         auto urls = openedURLs();
         return std::find(urls.begin(), urls.end(), "http://apps.store.test/app/soundpad/id1001?mt=8&partner=tw") != urls.end();
     }, 20));
+    // The page follows the same redirects; the phone opens the store once.
+    RunLoop::main().runUntil([&] { return !browser->webView()->isLoading() && browser->topNavItem()->title() == "Soundpad"; }, 10);
+    EXPECT_EQ(browser->webView()->request().url()->host(), "apps.store.test");
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"http://apps.store.test/app/soundpad/id1001?mt=8&partner=tw"});
 }
 
 TEST_F(AdwickBrowserControllerTest, DoneClosesAndTheWebViewLingersTenSeconds)
