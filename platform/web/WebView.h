@@ -45,7 +45,8 @@ public:
     // The request of the page shown or being loaded: the last one asked for
     // until the engine has an address of its own.
     URLRequest request() const;
-    // The document's title as the engine last reported it.
+    // The document's title: as the engine last reported it, and as the page
+    // itself answered at the end of its load (before the delegate hears of it).
     std::string title() const;
 
     // Runs a script in the page. The engine answers asynchronously; the
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<Engine> engine_;
     std::weak_ptr<WebViewDelegate> delegate_;
     URLRequest lastRequest_;
+    std::string title_;
     bool scalesPageToFit_ = false;
     bool redrawPosted_ = false;
     uint64_t contentGeneration_ = 0;
