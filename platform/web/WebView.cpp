@@ -85,6 +85,7 @@ struct WebView::Engine {
     uint64_t latestPictureRequest = 0;
     int pictureRetries = 0;
     guint retryTimer = 0;
+    guint focusTimer = 0;
     int pixelWidth = 0;
     int pixelHeight = 0;
 
@@ -110,6 +111,8 @@ struct WebView::Engine {
     {
         if (retryTimer)
             g_source_remove(retryTimer);
+        if (focusTimer)
+            g_source_remove(focusTimer);
         g_cancellable_cancel(cancellable);
         g_object_unref(cancellable);
         if (picture)
@@ -406,6 +409,23 @@ struct WebView::Engine {
         return event;
     }
 
+    // The engine handles a click in its content process, after the events
+    // reach it; a script asked at once could overtake them. The focus is
+    // looked at a little later.
+    static constexpr guint focusCheckDelayMilliseconds = 150;
+
+    void checkFocusSoon()
+    {
+        if (focusTimer)
+            g_source_remove(focusTimer);
+        focusTimer = g_timeout_add(focusCheckDelayMilliseconds, [](gpointer data) -> gboolean {
+            auto* self = static_cast<Engine*>(data);
+            self->focusTimer = 0;
+            self->owner.updateKeyboardForFocus();
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+
     void send(GdkEvent* event)
     {
         if (gtk_widget_get_window(GTK_WIDGET(view)))
@@ -621,7 +641,7 @@ void WebView::sendClick(Point point)
     engine_->send(engine_->newPointerEvent(GDK_MOTION_NOTIFY, x, y));
     engine_->send(engine_->newPointerEvent(GDK_BUTTON_PRESS, x, y));
     engine_->send(engine_->newPointerEvent(GDK_BUTTON_RELEASE, x, y));
-    updateKeyboardForFocus();
+    engine_->checkFocusSoon();
 }
 
 void WebView::sendScroll(Point at, float dx, float dy)
