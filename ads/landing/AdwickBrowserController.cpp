@@ -219,7 +219,19 @@ bool AdwickBrowserController::shouldStartLoadWithRequest(WebView&, const URLRequ
 {
     if (!request.url())
         return true;
-    const URL& url = *request.url();
+    navigationIsStoreLink_ = false;
+    return applyLoadPolicy(*request.url(), true);
+}
+
+bool AdwickBrowserController::shouldFollowRedirectToRequest(WebView&, const URLRequest& request)
+{
+    if (!request.url())
+        return true;
+    return applyLoadPolicy(*request.url(), !navigationIsStoreLink_);
+}
+
+bool AdwickBrowserController::applyLoadPolicy(const URL& url, bool mayStartCleaner)
+{
     const std::string& scheme = url.scheme();
     auto& application = Application::shared();
     if (ASCII::equalIgnoringCase(scheme, "file"))
@@ -244,7 +256,8 @@ bool AdwickBrowserController::shouldStartLoadWithRequest(WebView&, const URLRequ
         application.openURL(url);
         return true;
     }
-    if (AdwickStoreURLCleaner::isStoreURL(url)) {
+    if (mayStartCleaner && AdwickStoreURLCleaner::isStoreURL(url)) {
+        navigationIsStoreLink_ = true;
         if (cleaner_)
             cleaner_->cancel();
         cleaner_ = AdwickStoreURLCleaner::create(url, sharedSelf());

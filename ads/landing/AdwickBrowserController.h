@@ -67,6 +67,9 @@ public:
 
     // WebViewDelegate
     bool shouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest&, platform::WebViewNavigationType) override;
+    // The hops of a store link the cleaner already follows start no cleaner
+    // of their own: the phone opens the store once.
+    bool shouldFollowRedirectToRequest(platform::WebView&, const platform::URLRequest&) override;
     void webViewDidStartLoad(platform::WebView&) override;
     void webViewDidFinishLoad(platform::WebView&) override;
     void didFailLoadWithError(platform::WebView&, const platform::Error&) override;
@@ -90,6 +93,7 @@ public:
 private:
     std::shared_ptr<AdwickBrowserController> sharedSelf();
     static std::string localized(const std::string& english);
+    bool applyLoadPolicy(const platform::URL&, bool mayStartCleaner);
 
     std::shared_ptr<platform::WebView> webView_;
     std::shared_ptr<platform::Toolbar> bottomToolbar_;
@@ -100,4 +104,6 @@ private:
     std::weak_ptr<AdwickDelegate> adwickDelegate_;
     std::weak_ptr<platform::ActionSheet> actionSheet_;
     std::weak_ptr<platform::AlertView> failureAlert_;
+    // Whether the navigation under way began at a store link.
+    bool navigationIsStoreLink_ = false;
 };

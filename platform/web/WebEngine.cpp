@@ -24,6 +24,9 @@ std::string WebEngine::cacheDirectory()
 WebEngine* WebEngine::shared()
 {
     static WebEngine* engine = []() -> WebEngine* {
+        // Offscreen widgets have nobody to read them aloud: no accessibility
+        // bus connection for a toolkit started only for the engine.
+        setenv("NO_AT_BRIDGE", "1", 0);
         if (!gdk_display_get_default() && !gtk_init_check(nullptr, nullptr))
             return nullptr;
         return new WebEngine;

@@ -72,11 +72,20 @@ struct WebView::Engine {
     bool failedThisLoad = false;
     // A load was asked for or started and its end has not been reported.
     bool awaitingEnd = false;
+    // Counts the loads that started, so a late answer can tell it is stale.
+    uint64_t loadNumber = 0;
     // The engine's last picture of the page, and whether a newer one is
     // being taken or wanted.
     cairo_surface_t* picture = nullptr;
     bool pictureInFlight = false;
     bool pictureWanted = false;
+    // Only the latest request's answer counts: a request made before a
+    // navigation commits may go to a page that is being replaced and
+    // never be answered.
+    uint64_t latestPictureRequest = 0;
+    int pictureRetries = 0;
+    guint retryTimer = 0;
+    guint focusTimer = 0;
     int pixelWidth = 0;
     int pixelHeight = 0;
 
@@ -94,11 +103,16 @@ struct WebView::Engine {
         g_signal_connect(view, "create", G_CALLBACK(onCreate), this);
         g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), this);
         g_signal_connect(view, "notify::is-loading", G_CALLBACK(onLoadingChanged), this);
+        g_signal_connect(view, "notify::title", G_CALLBACK(onTitleChanged), this);
         g_signal_connect(window, "damage-event", G_CALLBACK(onDamage), this);
     }
 
     ~Engine()
     {
+        if (retryTimer)
+            g_source_remove(retryTimer);
+        if (focusTimer)
+            g_source_remove(focusTimer);
         g_cancellable_cancel(cancellable);
         g_object_unref(cancellable);
         if (picture)
@@ -139,16 +153,18 @@ struct WebView::Engine {
         }
         std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         WebViewNavigationType kind = navigationType(webkit_navigation_action_get_navigation_type(action));
-        bool mainFrame = webkit_navigation_action_get_frame_name(action) == nullptr;
-        (void)mainFrame;
+        bool redirect = webkit_navigation_action_is_redirect(action);
         // The delegate answers on the run loop; the engine waits for it.
         g_object_ref(decision);
         auto weak = self->owner.weakSelf();
-        RunLoop::main().post([weak, decision, uri = std::move(uri), kind] {
+        RunLoop::main().post([weak, decision, uri = std::move(uri), kind, redirect] {
             bool allow = true;
             if (auto owner = weak.lock()) {
-                if (auto delegate = owner->delegate())
-                    allow = delegate->shouldStartLoadWithRequest(*owner, URLRequest::fromString(uri), kind);
+                if (auto delegate = owner->delegate()) {
+                    URLRequest request = URLRequest::fromString(uri);
+                    allow = redirect ? delegate->shouldFollowRedirectToRequest(*owner, request)
+                                     : delegate->shouldStartLoadWithRequest(*owner, request, kind);
+                }
             }
             if (allow)
                 webkit_policy_decision_use(decision);
@@ -164,23 +180,70 @@ struct WebView::Engine {
         auto* self = static_cast<Engine*>(data);
         auto weak = self->owner.weakSelf();
         if (event == WEBKIT_LOAD_STARTED) {
+            ++self->loadNumber;
             self->failedThisLoad = false;
             self->awaitingEnd = true;
             RunLoop::main().post([weak] {
                 if (auto owner = weak.lock(); owner && owner->delegate())
                     owner->delegate()->webViewDidStartLoad(*owner);
             });
+        } else if (event == WEBKIT_LOAD_COMMITTED) {
+            // The page shown changed hands: ask the new one for its picture.
+            self->pictureRetries = 0;
+            self->takePicture(true);
         } else if (event == WEBKIT_LOAD_FINISHED && !self->failedThisLoad) {
             self->awaitingEnd = false;
-            RunLoop::main().post([weak] {
-                if (auto owner = weak.lock()) {
-                    if (owner->engine_)
-                        owner->engine_->takePicture();
-                    if (auto delegate = owner->delegate())
-                        delegate->webViewDidFinishLoad(*owner);
-                }
-            });
+            self->finishAfterReadingTitle();
         }
+    }
+
+    // The engine may tell the document's title after the end of the load:
+    // the page is asked for it first, so the delegate reads it at the end.
+    void finishAfterReadingTitle()
+    {
+        struct Pending {
+            std::weak_ptr<WebView> owner;
+            uint64_t load;
+        };
+        auto* pending = new Pending {owner.weakSelf(), loadNumber};
+        webkit_web_view_evaluate_javascript(view, "document.title", -1, nullptr, nullptr, cancellable,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+                GError* error = nullptr;
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                std::optional<std::string> title;
+                if (value && jsc_value_is_string(value)) {
+                    char* text = jsc_value_to_string(value);
+                    title = text ? text : "";
+                    g_free(text);
+                }
+                if (value)
+                    g_object_unref(value);
+                if (error)
+                    g_error_free(error);
+                auto owner = pending->owner.lock();
+                // A newer load has begun: its own events follow.
+                if (!owner || !owner->engine_ || owner->engine_->loadNumber != pending->load)
+                    return;
+                if (title)
+                    owner->title_ = *title;
+                std::weak_ptr<WebView> weak = owner;
+                RunLoop::main().post([weak] {
+                    if (auto owner = weak.lock()) {
+                        if (owner->engine_)
+                            owner->engine_->takePicture(true);
+                        if (auto delegate = owner->delegate())
+                            delegate->webViewDidFinishLoad(*owner);
+                    }
+                });
+            },
+            pending);
+    }
+
+    static void onTitleChanged(WebKitWebView* view, GParamSpec*, gpointer data)
+    {
+        const char* title = webkit_web_view_get_title(view);
+        static_cast<Engine*>(data)->owner.title_ = title ? title : "";
     }
 
     void reportFailure(Error error)
@@ -242,12 +305,27 @@ struct WebView::Engine {
         return FALSE;
     }
 
+    // A dropped picture is asked for again a few times, not forever.
+    static constexpr int maximumPictureRetries = 40;
+
+    void retryPictureSoon()
+    {
+        if (retryTimer || ++pictureRetries > maximumPictureRetries)
+            return;
+        retryTimer = g_timeout_add(50, [](gpointer data) -> gboolean {
+            auto* self = static_cast<Engine*>(data);
+            self->retryTimer = 0;
+            self->takePicture();
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+
     // The engine paints in its content process; a snapshot brings the
     // visible page back as an image surface. One is taken at a time, and
     // damage while it is under way asks for one more.
-    void takePicture()
+    void takePicture(bool evenIfOneIsUnderWay = false)
     {
-        if (pictureInFlight) {
+        if (pictureInFlight && !evenIfOneIsUnderWay) {
             pictureWanted = true;
             return;
         }
@@ -256,30 +334,37 @@ struct WebView::Engine {
         struct Request {
             Engine* engine;
             std::weak_ptr<WebView> owner;
+            uint64_t number;
         };
-        auto* request = new Request {this, owner.weakSelf()};
+        auto* request = new Request {this, owner.weakSelf(), ++latestPictureRequest};
         webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancellable,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Request> request(static_cast<Request*>(data));
                 GError* error = nullptr;
                 cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-                bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
                 if (error)
                     g_error_free(error);
-                // A cancelled snapshot belongs to a view already gone.
-                if (cancelled || !request->owner.lock()) {
+                // The view may be gone (its destruction cancels), or a newer
+                // request may have replaced this one.
+                auto owner = request->owner.lock();
+                if (!owner || request->number != request->engine->latestPictureRequest) {
                     if (surface)
                         cairo_surface_destroy(surface);
                     return;
                 }
                 Engine* engine = request->engine;
                 engine->pictureInFlight = false;
-                if (surface) {
-                    if (engine->picture)
-                        cairo_surface_destroy(engine->picture);
-                    engine->picture = surface;
-                    engine->owner.contentDidChange();
+                if (!surface) {
+                    // The engine drops a snapshot when the page it was asked
+                    // of is replaced or repaints: ask again shortly.
+                    engine->retryPictureSoon();
+                    return;
                 }
+                if (engine->picture)
+                    cairo_surface_destroy(engine->picture);
+                engine->picture = surface;
+                engine->pictureRetries = 0;
+                engine->owner.contentDidChange();
                 if (engine->pictureWanted)
                     engine->takePicture();
             },
@@ -322,6 +407,23 @@ struct WebView::Engine {
             break;
         }
         return event;
+    }
+
+    // The engine handles a click in its content process, after the events
+    // reach it; a script asked at once could overtake them. The focus is
+    // looked at a little later.
+    static constexpr guint focusCheckDelayMilliseconds = 150;
+
+    void checkFocusSoon()
+    {
+        if (focusTimer)
+            g_source_remove(focusTimer);
+        focusTimer = g_timeout_add(focusCheckDelayMilliseconds, [](gpointer data) -> gboolean {
+            auto* self = static_cast<Engine*>(data);
+            self->focusTimer = 0;
+            self->owner.updateKeyboardForFocus();
+            return G_SOURCE_REMOVE;
+        }, this);
     }
 
     void send(GdkEvent* event)
@@ -441,14 +543,7 @@ URLRequest WebView::request() const
     return lastRequest_;
 }
 
-std::string WebView::title() const
-{
-    if (engine_) {
-        if (const char* title = webkit_web_view_get_title(engine_->view))
-            return title;
-    }
-    return {};
-}
+std::string WebView::title() const { return title_; }
 
 void WebView::setScalesPageToFit(bool flag)
 {
@@ -546,7 +641,7 @@ void WebView::sendClick(Point point)
     engine_->send(engine_->newPointerEvent(GDK_MOTION_NOTIFY, x, y));
     engine_->send(engine_->newPointerEvent(GDK_BUTTON_PRESS, x, y));
     engine_->send(engine_->newPointerEvent(GDK_BUTTON_RELEASE, x, y));
-    updateKeyboardForFocus();
+    engine_->checkFocusSoon();
 }
 
 void WebView::sendScroll(Point at, float dx, float dy)

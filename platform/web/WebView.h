@@ -45,7 +45,8 @@ public:
     // The request of the page shown or being loaded: the last one asked for
     // until the engine has an address of its own.
     URLRequest request() const;
-    // The document's title as the engine last reported it.
+    // The document's title: as the engine last reported it, and as the page
+    // itself answered at the end of its load (before the delegate hears of it).
     std::string title() const;
 
     // Runs a script in the page. The engine answers asynchronously; the
@@ -54,6 +55,9 @@ public:
     using ScriptCompletion = std::function<void(ErrorOr<std::string>)>;
     void stringByEvaluatingJavaScript(const std::string& script, ScriptCompletion completion);
 
+    // Pages are always laid out at the view's width in CSS pixels (the
+    // engine draws them at 2 pixels a point), which is what fitting means
+    // for pages written for a phone; the flag is kept for those who set it.
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool);
 
@@ -76,7 +80,7 @@ public:
     void returnKeyPressed() override;
     void keyboardDidDetach() override {}
 
-    // Pixels of the engine's surface per point.
+    // Pixels of the engine's pictures per point.
     static constexpr float pixelScale = 2;
     // Movement (points) after which a touch scrolls instead of clicking.
     static constexpr float dragThreshold = 6;
@@ -96,6 +100,7 @@ private:
     std::unique_ptr<Engine> engine_;
     std::weak_ptr<WebViewDelegate> delegate_;
     URLRequest lastRequest_;
+    std::string title_;
     bool scalesPageToFit_ = false;
     bool redrawPosted_ = false;
     uint64_t contentGeneration_ = 0;

@@ -26,6 +26,12 @@ public:
     // redirects included. Answering false leaves the page where it is; a
     // load the view was asked for then ends as cancelled (URLError -999).
     virtual bool shouldStartLoadWithRequest(WebView&, const URLRequest&, WebViewNavigationType) { return true; }
+    // A server redirect of the main frame's navigation; by default the same
+    // question as any navigation of type Other.
+    virtual bool shouldFollowRedirectToRequest(WebView& view, const URLRequest& request)
+    {
+        return shouldStartLoadWithRequest(view, request, WebViewNavigationType::Other);
+    }
     virtual void webViewDidStartLoad(WebView&) {}
     virtual void webViewDidFinishLoad(WebView&) {}
     // `error` is of the URL loading domain (platform/net/URLError).

@@ -2,6 +2,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/RunLoopEventSource.h"
 #include "platform/core/Timer.h"
 
 #include "ManualClockScope.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <latch>
+#include <poll.h>
 #include <thread>
 
 using namespace platform;
@@ -140,4 +142,42 @@ TEST_F(RunLoopTest, RunForAdvancesTheManualClockExactly)
     double start = clock->now();
     loop.runFor(2.5);
     EXPECT_DOUBLE_EQ(clock->now(), start + 2.5);
+}
+
+// Another loop's sources run on every turn and take over the waiting.
+class CountingEventSource : public RunLoopEventSource {
+public:
+    int dispatches = 0;
+    int waits = 0;
+    int lastDescriptor = -1;
+    void dispatchReady() override { ++dispatches; }
+    void waitForWork(int wakeUpFileDescriptor, double maxWait) override
+    {
+        ++waits;
+        lastDescriptor = wakeUpFileDescriptor;
+        pollfd fd {wakeUpFileDescriptor, POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(maxWait * 1000));
+    }
+};
+
+TEST(RunLoopEventSourceTest, RunsOnEveryTurnAndWaitsForPostsFromOtherThreads)
+{
+    auto& loop = RunLoop::main();
+    CountingEventSource source;
+    loop.setEventSource(&source);
+    int ran = 0;
+    loop.post([&] { ++ran; });
+    loop.runUntilIdle();
+    EXPECT_EQ(ran, 1);
+    // Its work is not the loop's: an idle loop still stops.
+    EXPECT_GE(source.dispatches, 1);
+
+    std::atomic<bool> posted = false;
+    std::thread poster([&] { loop.post([&] { posted = true; }); });
+    EXPECT_TRUE(loop.runUntil([&] { return posted.load(); }, 10));
+    poster.join();
+    loop.setEventSource(nullptr);
+    if (source.waits > 0) {
+        EXPECT_EQ(source.lastDescriptor, loop.wakeUpFileDescriptor());
+    }
 }

@@ -269,7 +269,8 @@ TEST_F(AdwickBrowserControllerTest, AFailedLoadShowsOneAlert)
     auto& localizer = AdwickLocalizer::sharedLocalizer();
     EXPECT_EQ(alert->title(), localizer.localizedStringForKey("Whoops"));
     EXPECT_EQ(alert->buttonTitleAtIndex(0), localizer.localizedStringForKey("Ok"));
-    EXPECT_FALSE(alert->message().empty());
+    // The connection was cut short.
+    EXPECT_EQ(alert->message(), localizer.localizedStringForKey("Couldn't connect to that page."));
     EXPECT_EQ(item(4)->systemItem(), BarButtonItem::SystemItem::Refresh);
     alert->dismissWithClickedButtonIndex(0, false);
     RunLoop::main().runFor(0.5);
@@ -305,6 +306,10 @@ TEST_F(AdwickBrowserControllerTest, AStoreLinkOnThePageIsCleanedForThePhone)
         auto urls = openedURLs();
         return std::find(urls.begin(), urls.end(), "http://apps.store.test/app/soundpad/id1001?mt=8&partner=tw") != urls.end();
     }, 20));
+    // The page follows the same redirects; the phone opens the store once.
+    RunLoop::main().runUntil([&] { return !browser->webView()->isLoading() && browser->topNavItem()->title() == "Soundpad"; }, 10);
+    EXPECT_EQ(browser->webView()->request().url()->host(), "apps.store.test");
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"http://apps.store.test/app/soundpad/id1001?mt=8&partner=tw"});
 }
 
 TEST_F(AdwickBrowserControllerTest, DoneClosesAndTheWebViewLingersTenSeconds)
@@ -343,6 +348,15 @@ TEST_F(AdwickBrowserControllerTest, ClosingDuringACleanersRedirectsCancelsIt)
     EXPECT_TRUE(cleaner.expired());
     RunLoop::main().runUntil([] { return false; }, 3.5);
     EXPECT_TRUE(openedURLs().empty());
+}
+
+TEST_F(AdwickBrowserControllerTest, AMissingAddressIsNotSupported)
+{
+    browser->presentBrowserFromView(banner, std::nullopt);
+    RunLoop::main().runFor(0.81);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return browser->failureAlert() != nullptr; }, 10));
+    EXPECT_EQ(browser->failureAlert()->message(), AdwickLocalizer::sharedLocalizer().localizedStringForKey("That page is not supported."));
+    browser->failureAlert()->dismissWithClickedButtonIndex(0, false);
 }
 
 }  // namespace

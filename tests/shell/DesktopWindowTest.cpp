@@ -3,9 +3,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewDelegate.h"
 #include "shell/DesktopWindow.h"
 
 #include "CommaDecimalLocale.h"
+#include "SandboxScope.h"
+#include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -146,4 +150,39 @@ TEST(DesktopWindowToolkitTest, NumbersKeepTheirPointUnderACommaLocale)
     std::snprintf(text, sizeof text, "%f", 1.5);
     EXPECT_STREQ(text, "1.500000");
     EXPECT_EQ(std::strtod("2.5", nullptr), 2.5);
+}
+
+// The web engine's work arrives through GLib's loop; in the desktop window
+// that loop is the outer one and nothing else drives the run loop.
+TEST_F(DesktopWindowTest, AWebPageLoadsAndShowsUnderTheWindowsLoop)
+{
+    testing_support::TemporaryDirectory container;
+    ::setenv("TW_CONTAINER_DIR", container.path().c_str(), 1);
+    testing_support::SandboxScope sandbox;
+    struct Finished : WebViewDelegate {
+        int count = 0;
+        void webViewDidFinishLoad(WebView&) override { ++count; }
+    };
+    auto finished = std::make_shared<Finished>();
+    auto window = Window::create({0, 0, 320, 480});
+    auto page = WebView::create({0, 20, 320, 460});
+    window->addSubview(page);
+    window->makeKeyAndVisible();
+    page->setDelegate(finished);
+
+    shell::DesktopWindow desktop("test", 2);
+    desktop.show();
+    page->loadRequest(URLRequest::fromString("http://www.demo.test/"));
+    EXPECT_TRUE(iterateUntil([&] { return finished->count > 0 && page->contentGeneration() > 0; }));
+    EXPECT_EQ(page->title(), "Demo Web");
+    desktop.close();
+    page->removeFromSuperview();
+    page.reset();
+    // The engine's answers to the cancelled work free what they hold; a
+    // ticking source keeps the blocking iterations short.
+    guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < settle)
+        g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
 }

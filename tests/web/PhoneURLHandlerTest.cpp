@@ -111,8 +111,13 @@ TEST_F(PhoneURLHandlerTest, ACallIsConfirmedThenShownUntilEnded)
 TEST_F(PhoneURLHandlerTest, ACancelledCallShowsNothing)
 {
     Application::shared().openURL(url("tel:555-0199"));
-    AlertView dummy("", "", {});
-    phone->alertViewDidDismissWithButtonIndex(dummy, 0);
+    std::shared_ptr<AlertView> alert;
+    for (const auto& window : Application::shared().windows()) {
+        if (!alert)
+            alert = find<AlertView>(window);
+    }
+    ASSERT_TRUE(alert);
+    alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
     EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::None);
     EXPECT_FALSE(phone->screenWindow());
 }

@@ -6,10 +6,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/Keyboard.h"
 #include "platform/web/WebErrorTranslator.h"
 #include "sandbox/FaultSwitches.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace platform;
 using namespace testing_support;
@@ -190,6 +193,49 @@ TEST_F(WebViewTest, TypingReachesTheFocusedField)
     EXPECT_EQ(value->value(), "fish & chip");
 }
 
+TEST_F(WebViewTest, ATappedFieldTakesTheKeyboardAndReturnSubmitsItsForm)
+{
+    load("http://www.demo.test/links.html");
+    ASSERT_TRUE(waitForFinish());
+    std::optional<ErrorOr<std::string>> where;
+    webView->stringByEvaluatingJavaScript(
+        "(function(){var r=document.getElementById('q').getBoundingClientRect();return (r.left+r.width/2)+','+(r.top+r.height/2);})()",
+        [&](ErrorOr<std::string> answer) { where = std::move(answer); });
+    ASSERT_TRUE(waitFor([&] { return where.has_value(); }));
+    ASSERT_FALSE(where->isError());
+    float x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(where->value().c_str(), "%f,%f", &x, &y), 2);
+    // The page lays out in CSS pixels that are the view's points.
+    tapScreen(webView->convertPointToView({x, y}, nullptr));
+    ASSERT_TRUE(waitFor([&] { return Keyboard::shared().activeInput() == std::static_pointer_cast<TextInput>(webView); }, 10));
+    EXPECT_TRUE(Keyboard::shared().typeText("fish"));
+    EXPECT_TRUE(Keyboard::shared().pressReturn());
+    ASSERT_TRUE(waitFor([&] { return delegate->finished >= 2 && webView->title() == "Search: fish"; }));
+    EXPECT_EQ(delegate->asked.back().type, WebViewNavigationType::FormSubmitted);
+    Keyboard::shared().resetForTesting();
+}
+
+TEST_F(WebViewTest, ADragScrollsThePage)
+{
+    load("http://www.demo.test/links.html");
+    ASSERT_TRUE(waitForFinish());
+    auto& application = Application::shared();
+    application.handleTouch(TouchPhase::Began, {160, 400});
+    for (int step = 1; step <= 10; ++step)
+        application.handleTouch(TouchPhase::Moved, {160, 400 - 25.0f * float(step)});
+    application.handleTouch(TouchPhase::Ended, {160, 150});
+    // No click: a drag is not a tap.
+    RunLoop::main().runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(delegate->asked.size(), 1u);
+    auto scrolled = [&] {
+        std::optional<ErrorOr<std::string>> y;
+        webView->stringByEvaluatingJavaScript("String(window.scrollY)", [&](ErrorOr<std::string> answer) { y = std::move(answer); });
+        waitFor([&] { return y.has_value(); });
+        return !y->isError() && std::atof(y->value().c_str()) > 50;
+    };
+    EXPECT_TRUE(waitFor(scrolled, 5));
+}
+
 // Bad answers from the web: each ends in one report and leaves the view usable.
 TEST_F(WebViewTest, FailuresReportURLErrors)
 {
@@ -204,9 +250,8 @@ TEST_F(WebViewTest, FailuresReportURLErrors)
     delegate->failures.clear();
     int finished = delegate->finished;
     load("http://www.demo.test/missing");
-    ASSERT_TRUE(waitForFinish(finished + 1));
+    ASSERT_TRUE(waitFor([&] { return delegate->finished > finished && webView->title() == "Not Found"; }));
     EXPECT_TRUE(delegate->failures.empty());
-    EXPECT_EQ(webView->title(), "Not Found");
 
     // An address the engine cannot load at all.
     load("nosuchscheme://x/");
