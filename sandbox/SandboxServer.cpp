@@ -292,8 +292,10 @@ void SandboxServer::applyFault(const FaultSwitches::Fault& fault, httplib::Respo
                 sink.done();
                 return true;
             }
-            static const std::string chunk(64 * 1024, 'x');
-            return sink.write(chunk.data(), chunk.size());
+            // Never freed: a worker may still be writing it while the
+            // process exits.
+            static const std::string* chunk = new std::string(64 * 1024, 'x');
+            return sink.write(chunk->data(), chunk->size());
         });
     }
     if (fault.truncate) {
