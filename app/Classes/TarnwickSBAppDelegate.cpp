@@ -12,6 +12,11 @@ TarnwickSBAppDelegate::~TarnwickSBAppDelegate()
 
 void TarnwickSBAppDelegate::applicationDidFinishLaunching(platform::Application&)
 {
-    window_->addSubview(viewController_->view());
+    // A message to nothing does nothing: an unconnected outlet (the loader
+    // refuses such files, but a delegate can be made in code) is no crash.
+    if (!window_)
+        return;
+    if (viewController_)
+        window_->addSubview(viewController_->view());
     window_->makeKeyAndVisible();
 }

@@ -215,6 +215,14 @@ TEST(SoundBoardLaunchTest, AnInterfaceFileWithoutADelegateOutletIsRefused)
             << session.error().localizedDescription();
         Application::shared().resetForTesting();
     }
+    // Made in code with nothing connected, the delegate finishes launching
+    // without a crash.
+    auto delegate = std::make_shared<TarnwickSBAppDelegate>();
+    delegate->applicationDidFinishLaunching(Application::shared());
+    delegate->setWindow(Window::create({0, 0, 320, 480}));
+    delegate->applicationDidFinishLaunching(Application::shared());
+    EXPECT_TRUE(delegate->window()->isKeyWindow());
+    Application::shared().resetForTesting();
 }
 
 // A bundle given by a relative path, in a folder whose name holds bytes a
