@@ -155,9 +155,8 @@ int32_t AdwickFlexAdDictionaryParsing::integerWithValue(const Value* value, int3
             ++length;
         while (length < text.size() && isDigit(text[length]))
             ++length;
+        // Digits beyond the double range read as infinity, which saturates below.
         number = leadingDouble(text.substr(0, length));
-        if (std::isinf(number))
-            number = std::copysign(double(std::numeric_limits<int32_t>::max()) + 1, number);
     } else if (auto n = scalar(*value)) {
         number = *n;
         if (!std::isfinite(number))

@@ -128,6 +128,9 @@ TEST(AdwickFlexAdDictionaryParsingTest, Scalars)
         EXPECT_EQ(Parsing::integerWithValue(&value, 9), c.asInteger) << c.json;
         EXPECT_EQ(Parsing::boolWithValue(&value, true), c.asBool) << c.json;
     }
+    Value endless(std::string(400, '9'));
+    EXPECT_EQ(Parsing::floatWithValue(&endless, 9), 9);
+    EXPECT_EQ(Parsing::integerWithValue(&endless, 9), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(Parsing::floatWithValue(nullptr, 9), 9);
     EXPECT_EQ(Parsing::integerWithValue(nullptr, 9), 9);
     EXPECT_FALSE(Parsing::boolWithValue(nullptr, false));

@@ -14,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/Label.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,11 +41,28 @@ Color placeholderColor(std::string_view kind, const Value& element)
 {
     if (kind == "bg")
         return Parsing::colorWithValue(element.find("bc"), std::nullopt).value_or(Color(0.443f, 0.514f, 0.631f, 1));
-    if (kind == "l")
-        return Color(1, 1, 1, 0.35f);
     if (kind == "i")
         return Color::fromWhite(0.6f);
     return Color::clear();
+}
+
+// Labels show their text with the markup's font, size and colour (the host's
+// text colours are white by default).
+std::shared_ptr<View> label(const platform::Rect& frame, const Value& element)
+{
+    auto label = platform::Label::create(frame);
+    if (const Value* text = element.find("x"); text && text->isString())
+        label->setText(text->string());
+    float size = Parsing::floatWithValue(element.find("fs"), platform::Font::systemFontSize);
+    std::shared_ptr<platform::Font> font;
+    if (const Value* name = element.find("fn"); name && name->isString())
+        font = platform::Font::withName(name->asString(), size);
+    label->setFont(font ? font : platform::Font::systemFont(size));
+    label->setTextColor(Parsing::colorWithValue(element.find("fco"), Color::white()).value_or(Color::white()));
+    label->setAdjustsFontSizeToFitWidth(Parsing::boolWithValue(element.find("afstfw"), true));
+    label->setMinimumFontSize(Parsing::floatWithValue(element.find("mfs"), 8));
+    label->setNumberOfLines(std::clamp(Parsing::integerWithValue(element.find("nol"), 1), 0, 100));
+    return label;
 }
 
 void addViews(View& parent, const Value& list, int depth)
@@ -58,7 +76,8 @@ void addViews(View& parent, const Value& list, int depth)
         std::string_view k = kind->asString();
         if (k != "l" && k != "i" && k != "bg" && k != "p" && k != "P")
             continue;
-        auto view = View::create(Parsing::rectWithValue(element.find("f"), {}));
+        platform::Rect frame = Parsing::rectWithValue(element.find("f"), {});
+        auto view = k == "l" ? label(frame, element) : View::create(frame);
         view->setBackgroundColor(Parsing::colorWithValue(element.find("bgc"), placeholderColor(k, element)));
         if (k == "p") {
             // The page on show at first; the others are off to the side.
