@@ -1,0 +1,256 @@
+#include "ads/views/AdwickOldSchoolSingleAdView.h"
+
+#include "ads/core/AdwickAd.h"
+#include "ads/core/AdwickController.h"
+#include "ads/services/AdwickLocalizer.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/GraphicsStateSaver.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/TextLayout.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/controls/ImageView.h"
+
+#include <algorithm>
+#include <numbers>
+
+using namespace platform;
+
+namespace {
+
+// A banner shows a few lines at most; the ad server may send megabytes. Laying
+// out only the first few kilobytes (cut between characters) shows the same
+// lines and keeps a hostile text from stalling the drawing.
+constexpr size_t maximumTextBytes = 4096;
+
+std::string_view visiblePrefix(std::string_view text)
+{
+    if (text.size() <= maximumTextBytes)
+        return text;
+    size_t end = maximumTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+const Touch* anyTouch(const TouchSet& touches)
+{
+    for (const auto& touch : touches) {
+        if (touch)
+            return touch.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<AdwickOldSchoolSingleAdView> AdwickOldSchoolSingleAdView::create(const Rect& frame)
+{
+    return std::shared_ptr<AdwickOldSchoolSingleAdView>(new AdwickOldSchoolSingleAdView(frame));
+}
+
+AdwickOldSchoolSingleAdView::AdwickOldSchoolSingleAdView(const Rect& frame) : AdwickSingleAdView(frame) {}
+
+AdwickOldSchoolSingleAdView::~AdwickOldSchoolSingleAdView() = default;
+
+void AdwickOldSchoolSingleAdView::setAd(std::shared_ptr<AdwickAd> ad)
+{
+    AdwickSingleAdView::setAd(std::move(ad));
+    setActionIcon(ad_ ? ad_->actionImage() : nullptr);
+    setNeedsDisplay();
+}
+
+void AdwickOldSchoolSingleAdView::setActionIcon(std::shared_ptr<const Image> icon)
+{
+    if (auto previous = clickAnimationView())
+        previous->removeFromSuperview();
+    Size size = icon ? icon->size() : Size();
+    Rect b = bounds();
+    auto iconView = ImageView::create(
+        Rect(b.width() - iconInset - size.width, (b.height() - size.height) * 0.5f, size.width, size.height), std::move(icon));
+    addSubview(iconView);
+    setClickAnimationView(iconView);
+}
+
+double AdwickOldSchoolSingleAdView::timeIntervalSinceFirstRender() const
+{
+    if (!dateOfFirstRender_)
+        return 0.0;
+    return Date::now().timeIntervalSince(*dateOfFirstRender_);
+}
+
+void AdwickOldSchoolSingleAdView::drawRect(GraphicsContext& context, const Rect&)
+{
+    if (!ad_ || !ad_->readyForDisplay())
+        return;
+    if (!dateOfFirstRender_)
+        dateOfFirstRender_ = Date::now();
+    if (ad_->medium() == AdwickAd::ImageBanner) {
+        if (const auto& banner = ad_->userImage())
+            context.drawImage(*banner, Point(0, 0));
+        ad_->loadAccountingPixel();
+    } else {
+        drawShineBackgroundWithBaseColor(context, ad_->backgroundColor());
+    }
+    if (ad_->medium() != AdwickAd::TextAd)
+        return;
+    drawTextAd(context, *ad_);
+}
+
+void AdwickOldSchoolSingleAdView::drawTextAd(GraphicsContext& context, const AdwickAd& ad)
+{
+    float W = bounds().width(), H = bounds().height();
+    Size S;
+    if (const auto& icon = ad.userImage()) {
+        S = sizeWithBevelsAndRoundedCornersForImage(*icon);
+        drawImage(context, *icon, Point(iconInset, (H - S.height) * 0.5f), iconCornerRadius);
+    }
+
+    auto bold = Font::withName("Helvetica-Bold", 13.0f);
+    if (!bold)
+        return;
+    float actionWidth = ad.actionImage() ? ad.actionImage()->size().width : 0;
+    float X = S.width + iconInset + textGap;
+    float R = W - iconInset - actionWidth - textGap;
+    std::string_view text = ad.text() ? visiblePrefix(*ad.text()) : std::string_view();
+    Size T = TextLayout::measure(text, *bold, Size(std::max(0.0f, R - X), H));
+    auto labelFont = Font::withName("Helvetica", 9.5f);
+    std::string label = AdwickLocalizer::sharedLocalizer().localizedStringForKey("Ads by Adwick");
+    Size L = labelFont ? TextLayout::measure(label, *labelFont) : Size();
+    TextPlacement placement = placeText(X, R, H, T, L);
+
+    context.setFillColor(ad.textColor());
+    TextLayout::draw(context, text, placement.text, *bold);
+    if (labelFont && placement.label)
+        TextLayout::draw(context, label, *placement.label, *labelFont);
+}
+
+AdwickOldSchoolSingleAdView::TextPlacement AdwickOldSchoolSingleAdView::placeText(float left, float right, float height,
+                                                                                Size text, Size label)
+{
+    constexpr float labelGap = 4.0f;
+    bool showsLabel = text.height <= maximumTextHeightWithLabel;
+    float totalHeight = showsLabel ? text.height + labelGap + label.height : text.height;
+    float y = (height - totalHeight) * 0.5f;
+    TextPlacement placement {Rect(left, y, text.width, text.height), std::nullopt};
+    if (showsLabel)
+        placement.label = Rect(right - label.width, y + text.height + labelGap, label.width, label.height);
+    return placement;
+}
+
+void AdwickOldSchoolSingleAdView::drawShineBackgroundWithBaseColor(GraphicsContext& context, Color base) const
+{
+    float W = bounds().width(), H = bounds().height();
+    Gradient gradient = Gradient::between(base.withAlpha(0.5f), base);
+    context.setFillColor(Color::white());
+    context.fillRect(Rect(0, 0, W, H));
+    context.drawLinearGradient(gradient, Point(W * 0.5f, 0), Point(W * 0.5f, H * 0.4375f), {.afterEnd = true});
+}
+
+Size AdwickOldSchoolSingleAdView::sizeWithBevelsAndRoundedCornersForImage(const Image& image)
+{
+    Size size = image.size();
+    return Size(size.width + 1, size.height + 1);
+}
+
+void AdwickOldSchoolSingleAdView::drawImage(GraphicsContext& context, const Image& image, Point at, float r)
+{
+    constexpr double pi = std::numbers::pi;
+    float w = image.size().width, h = image.size().height;
+    float x = at.x, y = at.y;
+    {
+        float rc = r + 0.5f;
+        float x0 = x + 0.5f, y0 = y + 0.5f, x1 = x0 + w, y1 = y0 + h;
+        GraphicsStateSaver saver(context);
+        context.beginPath();
+        context.moveTo({x0, y0 + rc});
+        context.addArcToPoint({x0, y1}, {x0 + rc, y1}, rc);
+        context.addArcToPoint({x1, y1}, {x1, y1 - rc}, rc);
+        context.addArcToPoint({x1, y0}, {x1 - rc, y0}, rc);
+        context.addArcToPoint({x0, y0}, {x0, y0 + rc}, rc);
+        context.clip();
+        context.drawImage(image, Point(x, y));
+    }
+
+    // The right and bottom edges are computed in double, as coordinate + size
+    // + 1 − 0.25, so the light line lands on the same pixel at every scale.
+    float xL = x + 0.25f, yT = y + 0.25f;
+    float xR = float(double(x) + w + 1.0 - 0.25), yB = float(double(y) + h + 1.0 - 0.25);
+    float leftX = xL + r, rightX = xR - r, topY = yT + r, bottomY = yB - r;
+    const Color dark = Color::fromWhite(0.4f), light = Color::fromWhite(0.937f);
+    GraphicsStateSaver saver(context);
+    context.setLineWidth(0.5);
+
+    context.setStrokeColor(dark);
+    context.beginPath();
+    context.moveTo({xL, bottomY});
+    context.addArcToPoint({xL, yT}, {leftX, yT}, r);
+    context.addArc({rightX, topY}, r, 3 * pi / 2, 7 * pi / 4, false);
+    context.strokePath();
+
+    context.setStrokeColor(light);
+    context.addArc({rightX, topY}, r, 7 * pi / 4, 2 * pi, false);
+    context.addArcToPoint({xR, yB}, {rightX, yB}, r);
+    context.addArc({leftX, bottomY}, r, pi / 2, 3 * pi / 4, false);
+    context.strokePath();
+
+    context.setStrokeColor(dark);
+    context.addArc({leftX, bottomY}, r, 3 * pi / 4, pi, false);
+    context.strokePath();
+}
+
+Rect AdwickOldSchoolSingleAdView::rectForTileImage(const Image& image, const Rect& parentContainer)
+{
+    Size size = image.size();
+    return Rect(6.0f, (parentContainer.height() - (size.height + 1)) * 0.5f, size.width + 1, size.height + 1);
+}
+
+void AdwickOldSchoolSingleAdView::drawTileImage(GraphicsContext& context, const Image& image, const Rect& rect)
+{
+    drawImage(context, image, rect.origin, iconCornerRadius);
+}
+
+bool AdwickOldSchoolSingleAdView::touchIsInSelf(const Touch& touch) const
+{
+    Point location = touch.locationInView(this);
+    Rect b = bounds();
+    return Rect(0, 0, b.width(), b.height()).contains(location);
+}
+
+void AdwickOldSchoolSingleAdView::touchesBegan(const TouchSet& touches, const Event&)
+{
+    const Touch* touch = anyTouch(touches);
+    if (!touch)
+        return;
+    setTouched(true);
+    recordTouch(*touch, false, *this, timeIntervalSinceFirstRender(), storedTouches_);
+}
+
+void AdwickOldSchoolSingleAdView::touchesMoved(const TouchSet& touches, const Event&)
+{
+    if (const Touch* touch = anyTouch(touches))
+        setTouched(touchIsInSelf(*touch));
+}
+
+void AdwickOldSchoolSingleAdView::touchesEnded(const TouchSet& touches, const Event&)
+{
+    const Touch* touch = anyTouch(touches);
+    if (!touch)
+        return;
+    setTouched(false);
+    recordTouch(*touch, true, *this, timeIntervalSinceFirstRender(), storedTouches_);
+    if (touchIsInSelf(*touch))
+        clickDidHappen();
+}
+
+void AdwickOldSchoolSingleAdView::touchesCancelled(const TouchSet&, const Event&) { setTouched(false); }
+
+void AdwickOldSchoolSingleAdView::clickDidHappen()
+{
+    Value data = Value::dictionary({{"interactions", historyValue(storedTouches_ ? *storedTouches_ : History())}});
+    // The history restarts whatever the controller does with the click.
+    storedTouches_.reset();
+    if (auto controller = this->controller())
+        controller->clickWithData(*this, data);
+}
