@@ -563,6 +563,26 @@ std::shared_ptr<Image> GraphicsContext::makeImage() const
     return image;
 }
 
+std::shared_ptr<Image> GraphicsContext::takeImage()
+{
+    if (!ownedSurface_ || cairo_surface_status(ownedSurface_) != CAIRO_STATUS_SUCCESS
+        || cairo_image_surface_get_width(ownedSurface_) == 0 || cairo_image_surface_get_height(ownedSurface_) == 0)
+        return nullptr;
+    while (!savedStates_.empty())
+        restore();
+    cairo_destroy(cr_);
+    cairo_surface_t* surface = ownedSurface_;
+    // What is left is an empty context, so nothing can draw on the image.
+    ownedSurface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    cr_ = cairo_create(ownedSurface_);
+    cairo_get_matrix(cr_, &base_);
+    size_ = Size();
+    state_ = State();
+    auto image = Image::adoptSurface(surface, scale_);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
 ErrorOr<std::vector<uint8_t>> GraphicsContext::encodePNG() const
 {
     auto image = makeImage();

@@ -115,6 +115,10 @@ public:
     // A copy of the pixels so far. Null for an empty or failed context or one
     // that wraps a Cairo context it does not own.
     std::shared_ptr<Image> makeImage() const;
+    // The pixels as an image without copying them, for a context that is
+    // done: it becomes empty and draws nothing afterwards. Null where
+    // makeImage would give null.
+    std::shared_ptr<Image> takeImage();
     ErrorOr<std::vector<uint8_t>> encodePNG() const;
 
     // For code in the platform that draws with Cairo directly (text, the

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
+#include <utility>
 
 namespace platform {
 
@@ -87,31 +89,195 @@ struct Homography {
     }
 };
 
-// Bilinear sample of premultiplied ARGB32 pixels; outside the image is clear,
+// Premultiplied ARGB32 pixels to sample from; outside the image is clear,
 // which gives the picture soft edges.
-uint32_t sample(const uint8_t* data, int stride, int width, int height, bool opaque, double x, double y)
-{
-    x -= 0.5;
-    y -= 0.5;
-    double fx = std::floor(x), fy = std::floor(y);
-    int x0 = int(fx), y0 = int(fy);
-    double ax = x - fx, ay = y - fy;
-    double weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
-    int xs[4] = {x0, x0 + 1, x0, x0 + 1}, ys[4] = {y0, y0, y0 + 1, y0 + 1};
-    double channels[4] = {0, 0, 0, 0};
-    for (int k = 0; k < 4; ++k) {
-        if (xs[k] < 0 || ys[k] < 0 || xs[k] >= width || ys[k] >= height || weights[k] == 0)
-            continue;
-        uint32_t pixel = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(ys[k]) * stride)[xs[k]];
-        if (opaque)
-            pixel |= 0xff000000u;
-        for (int c = 0; c < 4; ++c)
-            channels[c] += weights[k] * double((pixel >> (8 * c)) & 0xff);
+struct SourcePixels {
+    const uint8_t* data;
+    int stride;
+    int width;
+    int height;
+    bool opaque;
+
+    uint32_t at(int x, int y) const
+    {
+        uint32_t pixel = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride)[x];
+        return opaque ? pixel | 0xff000000u : pixel;
     }
-    uint32_t result = 0;
-    for (int c = 0; c < 4; ++c)
-        result |= uint32_t(std::clamp(channels[c] + 0.5, 0.0, 255.0)) << (8 * c);
-    return result;
+    uint32_t clearOutside(int x, int y) const
+    {
+        return unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height) ? at(x, y) : 0;
+    }
+
+    // Bilinear sample at a point in pixel units, which must lie beyond -1.5
+    // in both directions. Fixed point in 1/256 steps: each pair of rows is
+    // blended across, then the two results down, two channels at a time in
+    // the 0x00ff00ff lanes of a word.
+    uint32_t sample(double x, double y) const
+    {
+        // Pixel centres sit at half coordinates; shifted by 1.5 the value is
+        // positive, so truncation floors it without a call to floor().
+        auto fixedX = uint32_t((x + 1.5) * 256 + 0.5), fixedY = uint32_t((y + 1.5) * 256 + 0.5);
+        int x0 = int(fixedX >> 8) - 2, y0 = int(fixedY >> 8) - 2;
+        uint32_t ax = fixedX & 0xffu, ay = fixedY & 0xffu;
+        uint32_t p00, p01, p10, p11;
+        if (x0 >= 0 && y0 >= 0 && x0 + 1 < width && y0 + 1 < height) {
+            const auto* top = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y0) * stride) + x0;
+            const auto* bottom = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(top) + stride);
+            p00 = top[0], p01 = top[1], p10 = bottom[0], p11 = bottom[1];
+            if (opaque) {
+                p00 |= 0xff000000u, p01 |= 0xff000000u, p10 |= 0xff000000u, p11 |= 0xff000000u;
+            }
+        } else {
+            p00 = clearOutside(x0, y0), p01 = clearOutside(x0 + 1, y0);
+            p10 = clearOutside(x0, y0 + 1), p11 = clearOutside(x0 + 1, y0 + 1);
+        }
+        return blend(blend(p00, p01, ax), blend(p10, p11, ax), ay);
+    }
+
+    // a × (256 − f) + b × f, over 256 and rounded, per channel.
+    static uint32_t blend(uint32_t a, uint32_t b, uint32_t f)
+    {
+        if (a == b)
+            return a;
+        uint32_t g = 256 - f;
+        uint32_t evenLanes = ((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f + 0x00800080u) >> 8;
+        uint32_t oddLanes = ((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f + 0x00800080u;
+        return (evenLanes & 0x00ff00ffu) | (oddLanes & 0xff00ff00u);
+    }
+};
+
+// The columns [first, last) of a row where every A + B·c > 0 may hold, for
+// constraints that are linear in the column c; a margin of a column either
+// side keeps rounding at the ends on the safe side.
+std::pair<int, int> spanWhereAllPositive(const std::pair<double, double> (&constraints)[4], int columns)
+{
+    double low = 0, high = columns;
+    for (auto [a, b] : constraints) {
+        if (b == 0) {
+            if (!(a > 0))
+                return {0, 0};
+            continue;
+        }
+        double root = -a / b;
+        if (b > 0)
+            low = std::max(low, root);
+        else
+            high = std::min(high, root);
+    }
+    if (!(low < high))
+        return {0, 0};
+    int first = std::max(0, int(std::floor(low)) - 1);
+    int last = std::min(columns, int(std::ceil(high)) + 1);
+    return {first, std::max(first, last)};
+}
+
+// Visits the pixels of a device box whose backward-mapped sample may show
+// some of the picture, with that sample. Along a row the backward map's
+// numerators and denominator change linearly, so only the division is left
+// per pixel. A row that stays in front of the eye (w > 0 at both ends, so
+// all along it) keeps to the columns whose sample can fall inside the
+// picture (x and y within one pixel of it).
+template<typename Visit>
+void projectBox(const SourcePixels& pixels, const Homography& backward, int boxX0, int boxY0, int boxW, int boxH, Visit&& visit)
+{
+    const auto& b = backward.m;
+    double width = pixels.width, height = pixels.height;
+    double u0 = boxX0 + 0.5;
+    for (int row = 0; row < boxH; ++row) {
+        double v = boxY0 + row + 0.5;
+        double X0 = b[0][0] * u0 + b[0][1] * v + b[0][2], dX = b[0][0];
+        double Y0 = b[1][0] * u0 + b[1][1] * v + b[1][2], dY = b[1][0];
+        double W0 = b[2][0] * u0 + b[2][1] * v + b[2][2], dW = b[2][0];
+        int first = 0, last = boxW;
+        if (W0 > 0 && W0 + dW * (boxW - 1) > 0) {
+            const std::pair<double, double> constraints[4] = {{X0 + W0, dX + dW},
+                {(width + 1) * W0 - X0, (width + 1) * dW - dX}, {Y0 + W0, dY + dW},
+                {(height + 1) * W0 - Y0, (height + 1) * dW - dY}};
+            std::tie(first, last) = spanWhereAllPositive(constraints, boxW);
+        }
+        for (int column = first; column < last; ++column) {
+            double w = W0 + dW * column;
+            if (w == 0)
+                continue;
+            double reciprocal = 1 / w;
+            double x = (X0 + dX * column) * reciprocal;
+            double y = (Y0 + dY * column) * reciprocal;
+            if (x > -1 && y > -1 && x < width + 1 && y < height + 1)
+                visit(column, row, pixels.sample(x, y));
+        }
+    }
+}
+
+// x × a / 255 for the two channels in the 0x00ff00ff lanes, rounded.
+inline uint32_t multiplyLanes(uint32_t lanes, uint32_t a)
+{
+    uint32_t t = lanes * a + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
+// Premultiplied pixel × a / 255.
+inline uint32_t multiplyPixel(uint32_t pixel, uint32_t a)
+{
+    return multiplyLanes(pixel & 0x00ff00ffu, a) | (multiplyLanes((pixel >> 8) & 0x00ff00ffu, a) << 8);
+}
+
+// Source over destination, both premultiplied.
+inline uint32_t over(uint32_t source, uint32_t destination)
+{
+    uint32_t transparency = 255 - (source >> 24);
+    if (transparency == 0)
+        return source;
+    uint32_t faded = multiplyPixel(destination, transparency);
+    // Valid premultiplied pixels cannot carry past a channel; saturate anyway.
+    uint32_t evenSum = (source & 0x00ff00ffu) + (faded & 0x00ff00ffu);
+    uint32_t oddSum = ((source >> 8) & 0x00ff00ffu) + ((faded >> 8) & 0x00ff00ffu);
+    evenSum |= 0x01000100u - ((evenSum >> 8) & 0x00010001u);
+    oddSum |= 0x01000100u - ((oddSum >> 8) & 0x00010001u);
+    return (evenSum & 0x00ff00ffu) | ((oddSum & 0x00ff00ffu) << 8);
+}
+
+// The pixels of the surface that the context draws on, when that is an
+// ARGB32 image whose visible part is one whole-pixel rectangle, in device
+// pixels. Anything else takes the general path.
+struct DirectTarget {
+    cairo_surface_t* surface;
+    uint8_t* data;
+    int stride;
+    int offsetX, offsetY;
+    int clipX0, clipY0, clipX1, clipY1;
+};
+
+std::optional<DirectTarget> directTarget(cairo_t* cr)
+{
+    cairo_surface_t* surface = cairo_get_group_target(cr);
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE
+        || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return std::nullopt;
+    double scaleX, scaleY, offsetX, offsetY;
+    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+    if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY))
+        return std::nullopt;
+    // The clip in device pixels (the caller has set the identity matrix).
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+    std::optional<DirectTarget> target;
+    if (clips->status == CAIRO_STATUS_SUCCESS && clips->num_rectangles == 1) {
+        const auto& r = clips->rectangles[0];
+        bool whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width)
+            && r.height == std::floor(r.height);
+        if (whole) {
+            cairo_surface_flush(surface);
+            int surfaceW = cairo_image_surface_get_width(surface), surfaceH = cairo_image_surface_get_height(surface);
+            int ox = int(offsetX), oy = int(offsetY);
+            target = DirectTarget {surface, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), ox, oy,
+                std::max(int(r.x), -ox), std::max(int(r.y), -oy), std::min(int(r.x + r.width), surfaceW - ox),
+                std::min(int(r.y + r.height), surfaceH - oy)};
+            if (!target->data)
+                target.reset();
+        }
+    }
+    cairo_rectangle_list_destroy(clips);
+    return target;
 }
 
 // Draws an image that covers `rect` of a layer's space through a 3-D map into
@@ -168,31 +334,45 @@ void drawProjected(GraphicsContext& context, const Image& image, const Rect& rec
         return;
     }
 
+    SourcePixels pixels {data, stride, width, height, format == CAIRO_FORMAT_RGB24};
+    double alpha = std::clamp(double(opacity), 0.0, 1.0);
+
+    // Straight onto the target's pixels where they can be reached: no
+    // intermediate picture to allocate, clear and composite.
+    if (auto direct = directTarget(cr)) {
+        int x0 = std::max(boxX0, direct->clipX0), y0 = std::max(boxY0, direct->clipY0);
+        int x1 = std::min(boxX1, direct->clipX1), y1 = std::min(boxY1, direct->clipY1);
+        if (x0 < x1 && y0 < y1) {
+            // As the paint with alpha below would: the alpha in 16 bits, then its top byte.
+            auto coverage = uint32_t(alpha * 65535 + 0.5) >> 8;
+            uint8_t* origin = direct->data + ptrdiff_t(y0 + direct->offsetY) * direct->stride
+                + ptrdiff_t(x0 + direct->offsetX) * 4;
+            int stride = direct->stride;
+            projectBox(pixels, *backward, x0, y0, x1 - x0, y1 - y0, [&](int column, int row, uint32_t pixel) {
+                if (coverage < 255)
+                    pixel = multiplyPixel(pixel, coverage);
+                if (pixel == 0)
+                    return;
+                auto* destination = reinterpret_cast<uint32_t*>(origin + ptrdiff_t(row) * stride) + column;
+                *destination = over(pixel, *destination);
+            });
+            cairo_surface_mark_dirty(direct->surface);
+        }
+        cairo_restore(cr);
+        return;
+    }
+
+    // Elsewhere: into a picture of the box (created clear), painted over the target.
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, boxW, boxH);
     if (cairo_surface_status(target) == CAIRO_STATUS_SUCCESS) {
         uint8_t* out = cairo_image_surface_get_data(target);
         int outStride = cairo_image_surface_get_stride(target);
-        bool opaque = format == CAIRO_FORMAT_RGB24;
-        const auto& b = backward->m;
-        for (int row = 0; row < boxH; ++row) {
-            auto* line = reinterpret_cast<uint32_t*>(out + ptrdiff_t(row) * outStride);
-            double v = boxY0 + row + 0.5;
-            for (int column = 0; column < boxW; ++column) {
-                double u = boxX0 + column + 0.5;
-                double w = b[2][0] * u + b[2][1] * v + b[2][2];
-                if (w == 0) {
-                    line[column] = 0;
-                    continue;
-                }
-                double x = (b[0][0] * u + b[0][1] * v + b[0][2]) / w;
-                double y = (b[1][0] * u + b[1][1] * v + b[1][2]) / w;
-                bool inside = x > -1 && y > -1 && x < width + 1 && y < height + 1;
-                line[column] = inside ? sample(data, stride, width, height, opaque, x, y) : 0;
-            }
-        }
+        projectBox(pixels, *backward, boxX0, boxY0, boxW, boxH, [&](int column, int row, uint32_t pixel) {
+            reinterpret_cast<uint32_t*>(out + ptrdiff_t(row) * outStride)[column] = pixel;
+        });
         cairo_surface_mark_dirty(target);
         cairo_set_source_surface(cr, target, boxX0, boxY0);
-        cairo_paint_with_alpha(cr, std::clamp(double(opacity), 0.0, 1.0));
+        cairo_paint_with_alpha(cr, alpha);
     }
     cairo_surface_destroy(target);
     cairo_restore(cr);
@@ -264,7 +444,7 @@ void drawInSuperlayer(GraphicsContext& context, View& view, double time)
     auto flat = GraphicsContext::createImageContext(properties.bounds.size, context.scale(), false);
     flat->translate(-properties.bounds.origin.x, -properties.bounds.origin.y);
     drawLayerContent(*flat, view, properties, time, true);
-    if (auto image = flat->makeImage())
+    if (auto image = flat->takeImage())
         drawProjected(context, *image, properties.bounds, toSuperlayer, properties.opacity);
 }
 
@@ -310,7 +490,7 @@ std::shared_ptr<Image> Compositor::renderScreen(double time) const
     drawWindows(*context, application.windows(), time);
     if (!application.isStatusBarHidden())
         drawStatusBar(*context, application.statusBarFrame());
-    return context->makeImage();
+    return context->takeImage();
 }
 
 void Compositor::drawWindows(GraphicsContext& context, const std::vector<std::shared_ptr<Window>>& windows, double time) const
@@ -341,7 +521,7 @@ std::shared_ptr<Image> Compositor::snapshot(View& view, float scale, double time
         GraphicsStateSaver saver(*context);
         renderView(*context, view, time);
     }
-    return context->makeImage();
+    return context->takeImage();
 }
 
 namespace {

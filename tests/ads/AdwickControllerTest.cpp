@@ -346,16 +346,24 @@ TEST_F(AdwickControllerTest, ATapIsReportedWithItsDataAndItsAnswerDispatched)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].method, "GET");
 
-    // A failed report dispatches nothing.
+    // A failed report dispatches nothing and gives the ad back: pulse,
+    // spinner and restore run their course on the clock, then it takes touches.
     for (const char* fault : {"status=500", "truncate=1", "huge=1"}) {
         SCOPED_TRACE(fault);
         sandbox.server().faults().set("/click/11-video-text", sandbox::FaultSwitches::Fault::fromQuery(fault));
         auto before = sandbox.requestsTo("/click/11-video-text").size();
+        RunLoop::main().runFor(2.0);
+        ASSERT_TRUE(shown->isUserInteractionEnabled());
         controller()->click(*shown);
+        EXPECT_FALSE(shown->isUserInteractionEnabled()) << "the click animation runs";
         ASSERT_TRUE(waitFor([&] { return shown->ad()->state() == AdwickAd::Loaded; }));
         settle();
         EXPECT_EQ(sandbox.requestsTo("/click/11-video-text").size(), before + 1);
         EXPECT_EQ(openedURLs().size(), 2u);
+        RunLoop::main().runFor(2.0);
+        EXPECT_TRUE(shown->isUserInteractionEnabled());
+        EXPECT_FALSE(shown->spinner());
+        EXPECT_FALSE(shown->clickAnimationView()->layer().animationForKey(AdwickSingleAdView::pulseAnimationKey));
     }
 }
 
@@ -392,6 +400,8 @@ TEST_F(AdwickControllerTest, AnAnswerPastTheTimeOutFailsTheAdTheImageAndTheClick
     EXPECT_EQ(adHost->received, 0);
     EXPECT_EQ(imageHost->received, 0);
     EXPECT_TRUE(openedURLs().empty()) << "a failed click opens nothing";
+    RunLoop::main().runFor(2.0);
+    EXPECT_TRUE(clicked->isUserInteractionEnabled()) << "the clicked ad is given back";
     EXPECT_EQ(sandbox.requestsTo("/ad_source.php").size(), 3u);
 }
 

@@ -177,3 +177,26 @@ TEST_F(AdwickOldSchoolSingleAdViewTest, TileImageRectIgnoresTheParentsOrigin)
     AdwickOldSchoolSingleAdView::drawImage(*bevelled, *icon, Point(6, 5.5f), 6.5f);
     EXPECT_EQ(*tile->encodePNG(), *bevelled->encodePNG());
 }
+
+TEST_F(AdwickOldSchoolSingleAdViewTest, HostileTextAndIconsDrawWithoutTrouble)
+{
+    std::string words;
+    while (words.size() < 4 * 1024 * 1024)
+        words += "sounds\xC3\xA9 ";
+    auto drawn = [&](std::shared_ptr<AdwickAd> ad) {
+        auto view = showAd(std::move(ad));
+        auto image = render(2);
+        view->removeFromSuperview();
+        return image;
+    };
+    // Megabytes of text show the same lines as their beginning does.
+    auto huge = drawn(loadedTextAd(words));
+    auto beginning = drawn(loadedTextAd(words.substr(0, 400)));
+    ASSERT_TRUE(huge && beginning);
+    EXPECT_EQ(*huge->encodePNG(), *beginning->encodePNG());
+
+    // Broken UTF-8 and an action icon wider than the banner still draw.
+    auto wide = AdwickAd::createLoaded(textAdResponse("bad \xFF\xFE bytes"), sandboxImage("ads/globe.png"),
+                                       Image::filled(3000, 40, Color(0, 1, 0)));
+    EXPECT_TRUE(drawn(wide));
+}

@@ -313,3 +313,28 @@ TEST(GraphicsContextTest, WrapsAnExistingCairoContext)
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
+
+TEST(GraphicsContextTest, TakeImageHandsOverThePixelsAndLeavesAnEmptyContext)
+{
+    auto context = GraphicsContext::createImageContext(Size(10, 10), 2);
+    context->save();  // left open: taking the image ends the context anyway
+    context->setFillColor(Color(1, 0, 0));
+    context->fillRect(Rect(0, 0, 5, 10));
+    auto image = context->takeImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 20);
+    EXPECT_EQ(image->scale(), 2);
+    EXPECT_EQ(image->pixelAt(4, 4), Color(1, 0, 0));
+    EXPECT_EQ(image->pixelAt(14, 4), Color::clear());
+
+    // The image is immutable: later drawing goes nowhere.
+    context->setFillColor(Color(0, 0, 1));
+    context->fillRect(Rect(0, 0, 10, 10));
+    context->restore();
+    EXPECT_EQ(image->pixelAt(14, 4), Color::clear());
+    EXPECT_EQ(context->size(), Size());
+    EXPECT_EQ(context->makeImage(), nullptr);
+    EXPECT_EQ(context->takeImage(), nullptr);
+
+    EXPECT_EQ(GraphicsContext::createImageContext(Size(0, 10))->takeImage(), nullptr);
+}

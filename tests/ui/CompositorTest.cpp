@@ -10,6 +10,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
+#include <cmath>
 #include <numbers>
 
 using namespace platform;
@@ -128,4 +129,59 @@ TEST_F(CompositorTest, RenderInContextDrawsTheLayerTreeInItsOwnSpace)
     EXPECT_NEAR(dot.red, 1, 0.02);
     EXPECT_NEAR(dot.alpha, 1, 0.02);
     EXPECT_FALSE(Compositor::isAnimating(Application::shared().windows(), clock->now()));
+}
+
+// Perspective is drawn straight onto an image target's pixels, and through
+// an intermediate picture onto anything else (a window's surface); both
+// must show the same thing, inside a clipped, half-transparent parent too.
+TEST_F(CompositorTest, PerspectiveDrawsTheSameOnAnImageAndOnAnyOtherTarget)
+{
+    auto parent = View::create({0, 0, 300, 160});
+    parent->setBackgroundColor(Color(0.9f, 0.9f, 0.8f));
+    // A clipping frame away from the origin puts the group's pixels at an offset.
+    auto frame = View::create({30, 15, 250, 135});
+    frame->setClipsToBounds(true);
+    parent->addSubview(frame);
+    auto faded = View::create({-10, -5, 260, 140});
+    faded->setAlpha(0.6f);
+    faded->setBackgroundColor(Color(0.2f, 0.3f, 0.9f));
+    frame->addSubview(faded);
+    auto turned = std::make_shared<SketchView>(Rect {20, 20, 200, 90}, Color(0.9f, 0.5f, 0.2f), Color(0.1f, 0.7f, 0.3f), true);
+    turned->setAlpha(0.8f);
+    faded->addSubview(turned);
+    turned->layer().setTransform(
+        Transform3D::makeRotation(std::numbers::pi / 3, 0.2f, 1, 0).concatenated(Transform3D::makePerspective(300)));
+
+    auto direct = GraphicsContext::createImageContext(parent->bounds().size, 2);
+    Compositor::renderView(*direct, *parent, clock->now());
+    auto onImage = direct->takeImage();
+
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(recording);
+    cairo_scale(cr, 2, 2);
+    {
+        auto wrapped = GraphicsContext::createForCairo(cr, parent->bounds().size, 2);
+        Compositor::renderView(*wrapped, *parent, clock->now());
+    }
+    cairo_destroy(cr);
+    auto replay = GraphicsContext::createImageContext(parent->bounds().size, 2);
+    cairo_save(replay->cairo());
+    cairo_identity_matrix(replay->cairo());
+    cairo_set_source_surface(replay->cairo(), recording, 0, 0);
+    cairo_paint(replay->cairo());
+    cairo_restore(replay->cairo());
+    cairo_surface_destroy(recording);
+    auto elsewhere = replay->takeImage();
+
+    ASSERT_TRUE(onImage && elsewhere);
+    int worst = 0;
+    for (int y = 0; y < onImage->pixelHeight(); ++y) {
+        for (int x = 0; x < onImage->pixelWidth(); ++x) {
+            Color a = onImage->pixelAt(x, y), b = elsewhere->pixelAt(x, y);
+            for (float d : {a.red - b.red, a.green - b.green, a.blue - b.blue, a.alpha - b.alpha})
+                worst = std::max(worst, int(std::lround(std::fabs(d) * 255)));
+        }
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_NE(onImage->pixelAt(2 * 120, 2 * 75), Color(0.9f, 0.9f, 0.8f)) << "the turned layer shows";
 }
