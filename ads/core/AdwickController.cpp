@@ -6,8 +6,10 @@
 #include "ads/landing/AdwickBrowserController.h"
 #include "ads/landing/AdwickClickToCallAlert.h"
 #include "ads/landing/AdwickClickToContactsAlert.h"
+#include "ads/landing/AdwickSearchViewController.h"
 #include "ads/landing/AdwickStoreURLCleaner.h"
 #include "ads/views/AdwickOldSchoolSingleAdView.h"
+#include "ads/views/AdwickSearchAdView.h"
 #include "ads/views/AdwickSingleAdView.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -94,9 +96,13 @@ std::shared_ptr<AdwickSingleAdView> AdwickController::createSingleAdViewWithAd(c
 {
     auto banner = view();
     Rect frame = banner ? banner->bounds() : Rect {0, 0, AdwickView::bannerWidth, AdwickView::bannerHeight};
-    // Flex and search ads get their own views once those exist; until then
-    // the classic view shows what the ad has.
-    std::shared_ptr<AdwickSingleAdView> adView = AdwickOldSchoolSingleAdView::create(frame);
+    // Flex ads get their own view once it exists; until then the classic
+    // view shows what the ad has.
+    std::shared_ptr<AdwickSingleAdView> adView;
+    if (ad->medium() == AdwickAd::SearchAd)
+        adView = AdwickSearchAdView::create(frame);
+    else
+        adView = AdwickOldSchoolSingleAdView::create(frame);
     adView->setAd(ad);
     adView->setController(weak_from_this());
     return adView;
@@ -210,7 +216,9 @@ void AdwickController::restoreAdAfterClickAnimationIfPossibleForAd(AdwickAd& ad)
 void AdwickController::clickDidFail(AdwickAd& ad)
 {
     restoreAdAfterClickAnimationIfPossibleForAd(ad);
-    // A search page waiting for this click closes here once it exists.
+    // A search page waiting for this click has nothing left to show.
+    if (searchController_)
+        searchController_->relinquishScreen();
 }
 
 void AdwickController::clickDidSucceed(AdwickAd& ad, const std::optional<Value>& response)
@@ -282,12 +290,21 @@ void AdwickController::showClickToContactsAlert(const std::optional<Value>& cont
         alert->show();
 }
 
-bool AdwickController::displaySearchWithAd(AdwickAd&, const std::optional<std::string>&, const std::optional<std::string>& webpageURL)
+bool AdwickController::displaySearchWithAd(AdwickAd& ad, const std::optional<std::string>& placeholderText,
+                                           const std::optional<std::string>& webpageURL)
 {
-    std::optional<URL> url;
-    if (webpageURL)
-        url = URL::parse(*webpageURL);
-    openOutside("displaySearchWithAd", url);
+    searchController_ = AdwickSearchViewController::create();
+    auto banner = view();
+    searchController_->setSearchBarHeight(banner ? banner->bounds().height() : AdwickView::bannerHeight);
+    searchController_->setTileImage(ad.userImage());
+    searchController_->setTintColor(ad.backgroundColor());
+    searchController_->setPlaceholderText(placeholderText);
+    searchController_->setWebpageURL(webpageURL);
+    if (auto host = delegate()) {
+        if (auto tint = host->adBackgroundColor())
+            searchController_->setTintColor(*tint);
+    }
+    searchController_->presentFromView(banner, ad.shared_from_this());
     return true;
 }
 
