@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PanelButton.h"
+#include "platform/ui/controls/TableViewCell.h"
 #include "shell/KeyboardInput.h"
 
 #include <chrono>
@@ -85,13 +86,16 @@ std::string describe(Point point)
     return "(" + NumberText::fixed(point.x, 0) + ", " + NumberText::fixed(point.y, 0) + ")";
 }
 
-// Push buttons and the buttons of alerts and sheets answer to their titles.
+// Push buttons and the buttons of alerts and sheets answer to their titles,
+// the rows of a table to their text.
 std::optional<std::string> titleOf(View& view)
 {
     if (auto* button = dynamic_cast<Button*>(&view))
         return button->currentTitle();
     if (auto* button = dynamic_cast<PanelButton*>(&view))
         return button->title();
+    if (auto* cell = dynamic_cast<TableViewCell*>(&view))
+        return cell->text();
     return std::nullopt;
 }
 
