@@ -16,11 +16,16 @@ using namespace platform;
 
 std::shared_ptr<AdwickSearchBar> AdwickSearchBar::create(const Rect& frame, std::shared_ptr<const Image> tileImage, std::optional<Color> tintColor)
 {
-    return std::make_shared<AdwickSearchBar>(frame, std::move(tileImage), tintColor);
+    auto bar = std::make_shared<AdwickSearchBar>(frame);
+    bar->build(std::move(tileImage), tintColor);
+    return bar;
 }
 
-AdwickSearchBar::AdwickSearchBar(const Rect& frame, std::shared_ptr<const Image> tileImage, std::optional<Color> tintColor) : View(frame)
+AdwickSearchBar::AdwickSearchBar(const Rect& frame) : View(frame) {}
+
+void AdwickSearchBar::build(std::shared_ptr<const Image> tileImage, std::optional<Color> tintColor)
 {
+    Rect frame = this->frame();
     Rect inner = Rect(0, 0, frame.width(), frame.height());
     if (tileImage) {
         Rect tile = AdwickOldSchoolSingleAdView::rectForTileImage(*tileImage, frame);

@@ -21,7 +21,7 @@ class AdwickSearchBar : public platform::View {
 public:
     static std::shared_ptr<AdwickSearchBar> create(const platform::Rect& frame, std::shared_ptr<const platform::Image> tileImage,
                                                    std::optional<platform::Color> tintColor);
-    AdwickSearchBar(const platform::Rect& frame, std::shared_ptr<const platform::Image> tileImage, std::optional<platform::Color> tintColor);
+    explicit AdwickSearchBar(const platform::Rect& frame);
     ~AdwickSearchBar() override;
 
     // A view of `frame` showing the bar's leftmost column of pixels repeated
@@ -46,6 +46,9 @@ public:
     bool resignFirstResponder();
 
 private:
+    // Subviews need the bar's own shared pointer, so they come after construction.
+    void build(std::shared_ptr<const platform::Image> tileImage, std::optional<platform::Color> tintColor);
+
     std::shared_ptr<platform::ImageView> tileImageView_;
     std::shared_ptr<platform::SearchBar> searchBar_;
 };

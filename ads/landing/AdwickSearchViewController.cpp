@@ -245,17 +245,23 @@ std::shared_ptr<AdwickURLDownload> AdwickSearchViewController::takeDownload(Adwi
 void AdwickSearchViewController::suggestionDownloadDidSucceed(AdwickURLDownload& download)
 {
     auto held = takeDownload(download);
-    // Only the answer for the text in the field is shown; a search in flight shows none.
-    if (!searching_ && searchBar_ && suggestionTable_ && download.identifier() == searchBar_->text()) {
-        suggestionList_.reset();
-        auto suggestions = suggestionsFromAnswer(download.data());
-        if (!suggestions.empty()) {
-            suggestionTable_->setHidden(false);
-            suggestionList_ = std::move(suggestions);
-        }
-        suggestionTable_->reloadData();
-    }
+    if (download.identifier())
+        suggestionsDidArrive(*download.identifier(), download.data());
     download.cancel();
+}
+
+void AdwickSearchViewController::suggestionsDidArrive(const std::string& text, std::string_view answer)
+{
+    // Only the answer for the text in the field is shown; a search in flight shows none.
+    if (searching_ || !searchBar_ || !suggestionTable_ || text != searchBar_->text())
+        return;
+    suggestionList_.reset();
+    auto suggestions = suggestionsFromAnswer(answer);
+    if (!suggestions.empty()) {
+        suggestionTable_->setHidden(false);
+        suggestionList_ = std::move(suggestions);
+    }
+    suggestionTable_->reloadData();
 }
 
 void AdwickSearchViewController::suggestionDownloadDidFail(AdwickURLDownload& download)

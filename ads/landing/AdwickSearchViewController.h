@@ -69,6 +69,9 @@ public:
 
     void suggestionDownloadDidSucceed(AdwickURLDownload&);
     void suggestionDownloadDidFail(AdwickURLDownload&);
+    // An answer's bytes for a text: shown when the text is still the one in
+    // the field, dropped otherwise.
+    void suggestionsDidArrive(const std::string& text, std::string_view answer);
     // Reports the query as the ad's click and waits for its outcome.
     void performSearch(const std::optional<std::string>& query);
     void keyboardDidShow(const platform::Notification&);
