@@ -348,7 +348,10 @@ std::shared_ptr<TableViewCell> AdwickSearchViewController::cellForRowAtIndexPath
         return cell;
     auto cell = TableViewCell::create(Rect(), suggestion);
     cell->setText(suggestion);
-    cell->setFont(Font::withName("Helvetica", suggestionFontSize));
+    // One font for every row: looking it up is dearer than the cell.
+    if (!suggestionFont_)
+        suggestionFont_ = Font::withName("Helvetica", suggestionFontSize);
+    cell->setFont(suggestionFont_);
     return cell;
 }
 

@@ -21,6 +21,7 @@ class AdwickURLDownload;
 
 namespace platform {
 class ActivityIndicatorView;
+class Font;
 class Image;
 class TableView;
 class WebView;
@@ -128,6 +129,7 @@ private:
     std::shared_ptr<AdwickAd> originalAd_;
     std::shared_ptr<platform::View> originalAdView_;
     std::shared_ptr<platform::ActivityIndicatorView> spinner_;
+    std::shared_ptr<platform::Font> suggestionFont_;
     bool searching_ = false;
     bool observingKeyboard_ = false;
 };
