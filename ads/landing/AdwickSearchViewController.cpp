@@ -160,18 +160,14 @@ void AdwickSearchViewController::keyboardWillHide(const Notification&) { setTabl
 
 std::string AdwickSearchViewController::suggestionRequestAddress(std::string_view base, std::string_view text, const Value& demographics)
 {
-    // Each field escaped on its own: "&", "=", "+", "#" and "?" in a search
-    // would otherwise end the query or add parameters of their own.
-    const auto& strict = URL::allowedInQueryComponent();
+    // Each field escaped on its own, as the ad request's are: "&", "=", "+",
+    // "#" and "?" in a search would otherwise end the query or add parameters.
     std::string address(base);
     address += "&query=";
-    address += URL::percentEscape(text, strict);
-    for (const auto& entry : demographics.entries()) {
-        std::string value = entry.value.isString() ? entry.value.string() : entry.value.description();
+    address += URL::percentEscape(text, URL::allowedInQueryComponent());
+    if (!demographics.entries().empty()) {
         address += '&';
-        address += URL::percentEscape(entry.key.asString(), strict);
-        address += '=';
-        address += URL::percentEscape(value, strict);
+        address += AdwickAd::queryStringFromDictionary(demographics);
     }
     return address;
 }
