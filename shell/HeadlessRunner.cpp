@@ -16,6 +16,7 @@
 #include "platform/ui/controls/BarButtonItemView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PanelButton.h"
+#include "platform/ui/controls/TableViewCell.h"
 #include "shell/KeyboardInput.h"
 
 #include <chrono>
@@ -86,7 +87,8 @@ std::string describe(Point point)
     return "(" + NumberText::fixed(point.x, 0) + ", " + NumberText::fixed(point.y, 0) + ")";
 }
 
-// Push buttons, bar buttons and the buttons of alerts and sheets answer to their titles.
+// Push buttons, bar buttons and the buttons of alerts and sheets answer to
+// their titles, the rows of a table to their text.
 std::optional<std::string> titleOf(View& view)
 {
     if (auto* button = dynamic_cast<Button*>(&view))
@@ -95,6 +97,8 @@ std::optional<std::string> titleOf(View& view)
         return button->title();
     if (auto* item = dynamic_cast<BarButtonItemView*>(&view))
         return item->item()->displayTitle();
+    if (auto* cell = dynamic_cast<TableViewCell*>(&view))
+        return cell->text();
     return std::nullopt;
 }
 

@@ -88,7 +88,7 @@ Headless mode:
 
   A script has one command per line; '#' starts a comment:
     tap X Y             touch and release at a point (screen points)
-    tap "Title"         touch the visible button with that title
+    tap "Title"         touch the visible button or table row with that title
     drag X1 Y1 X2 Y2    press, move in steps, release
     wait SECONDS        let time pass with the application running (at most 3600)
     type "text"         type on the keyboard, to the first responder

@@ -7,9 +7,11 @@
 #include "ads/landing/AdwickBrowserController.h"
 #include "ads/landing/AdwickClickToCallAlert.h"
 #include "ads/landing/AdwickClickToContactsAlert.h"
+#include "ads/landing/AdwickSearchViewController.h"
 #include "ads/landing/AdwickStoreURLCleaner.h"
 #include "ads/views/AdwickFlexAdContainerView.h"
 #include "ads/views/AdwickOldSchoolSingleAdView.h"
+#include "ads/views/AdwickSearchAdView.h"
 #include "ads/views/AdwickSingleAdView.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -96,11 +98,13 @@ std::shared_ptr<AdwickSingleAdView> AdwickController::createSingleAdViewWithAd(c
 {
     auto banner = view();
     Rect frame = banner ? banner->bounds() : Rect {0, 0, AdwickView::bannerWidth, AdwickView::bannerHeight};
-    // A flex ad shows the container its builder filled; search ads get their
-    // own view once it exists, until then the classic view shows what the ad has.
+    // A flex ad shows the container its builder filled, a search ad the
+    // search banner, any other the classic view.
     std::shared_ptr<AdwickSingleAdView> adView;
     if (const auto& flexAd = ad->flexAd(); flexAd && flexAd->containerView())
         adView = flexAd->containerView();
+    else if (ad->medium() == AdwickAd::SearchAd)
+        adView = AdwickSearchAdView::create(frame);
     else
         adView = AdwickOldSchoolSingleAdView::create(frame);
     adView->setAd(ad);
@@ -216,7 +220,9 @@ void AdwickController::restoreAdAfterClickAnimationIfPossibleForAd(AdwickAd& ad)
 void AdwickController::clickDidFail(AdwickAd& ad)
 {
     restoreAdAfterClickAnimationIfPossibleForAd(ad);
-    // A search page waiting for this click closes here once it exists.
+    // A search page waiting for this click has nothing left to show.
+    if (searchController_)
+        searchController_->relinquishScreen();
 }
 
 void AdwickController::clickDidSucceed(AdwickAd& ad, const std::optional<Value>& response)
@@ -288,12 +294,21 @@ void AdwickController::showClickToContactsAlert(const std::optional<Value>& cont
         alert->show();
 }
 
-bool AdwickController::displaySearchWithAd(AdwickAd&, const std::optional<std::string>&, const std::optional<std::string>& webpageURL)
+bool AdwickController::displaySearchWithAd(AdwickAd& ad, const std::optional<std::string>& placeholderText,
+                                           const std::optional<std::string>& webpageURL)
 {
-    std::optional<URL> url;
-    if (webpageURL)
-        url = URL::parse(*webpageURL);
-    openOutside("displaySearchWithAd", url);
+    searchController_ = AdwickSearchViewController::create();
+    auto banner = view();
+    searchController_->setSearchBarHeight(banner ? banner->bounds().height() : AdwickView::bannerHeight);
+    searchController_->setTileImage(ad.userImage());
+    searchController_->setTintColor(ad.backgroundColor());
+    searchController_->setPlaceholderText(placeholderText);
+    searchController_->setWebpageURL(webpageURL);
+    if (auto host = delegate()) {
+        if (auto tint = host->adBackgroundColor())
+            searchController_->setTintColor(*tint);
+    }
+    searchController_->presentFromView(banner, ad.shared_from_this());
     return true;
 }
 

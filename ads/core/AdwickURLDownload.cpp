@@ -71,7 +71,7 @@ void AdwickURLDownload::start(std::string_view url, std::optional<std::string> p
         request.setHTTPMethod("POST");
         request.setHTTPBody(std::move(postBody));
     }
-    request.setMaximumBodySize(maximumBodySize);
+    request.setMaximumBodySize(maximumBodySize_);
     dropConnection();
 
     // Only web addresses are loaded: anything else cannot make a connection.

@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/net/URLConnectionDelegate.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ public:
     void setDelegate(std::weak_ptr<void> delegate) { delegate_ = std::move(delegate); }
     void setSuccessSelector(Selector selector) { successSelector_ = std::move(selector); }
     void setFailureSelector(Selector selector) { failureSelector_ = std::move(selector); }
+    // A lower limit for answers that are small by nature; set before loading.
+    void setMaximumBodySize(size_t bytes) { maximumBodySize_ = std::min(bytes, maximumBodySize); }
 
     const std::string& data() const { return data_; }
     const std::optional<platform::Error>& error() const { return error_; }
@@ -78,5 +81,6 @@ private:
     std::shared_ptr<platform::URLConnection> activeConnection_;
     std::optional<platform::Error> error_;
     std::string targetURL_;
+    size_t maximumBodySize_ = maximumBodySize;
     std::shared_ptr<AdwickURLDownload> selfWhileLoading_;
 };

@@ -75,8 +75,7 @@ void AdwickOldSchoolSingleAdView::drawRect(GraphicsContext& context, const Rect&
 {
     if (!ad_ || !ad_->readyForDisplay())
         return;
-    if (!dateOfFirstRender_)
-        dateOfFirstRender_ = Date::now();
+    markFirstRender();
     if (ad_->medium() == AdwickAd::ImageBanner) {
         if (const auto& banner = ad_->userImage())
             context.drawImage(*banner, Point(0, 0));
@@ -87,6 +86,12 @@ void AdwickOldSchoolSingleAdView::drawRect(GraphicsContext& context, const Rect&
     if (ad_->medium() != AdwickAd::TextAd)
         return;
     drawTextAd(context, *ad_);
+}
+
+void AdwickOldSchoolSingleAdView::markFirstRender()
+{
+    if (!dateOfFirstRender_)
+        dateOfFirstRender_ = Date::now();
 }
 
 void AdwickOldSchoolSingleAdView::drawTextAd(GraphicsContext& context, const AdwickAd& ad)
@@ -213,7 +218,11 @@ void AdwickOldSchoolSingleAdView::strokeBevel(GraphicsContext& context, Point at
 
 Rect AdwickOldSchoolSingleAdView::rectForTileImage(const Image& image, const Rect& parentContainer)
 {
-    Size size = image.size();
+    return rectForTileOfSize(image.size(), parentContainer);
+}
+
+Rect AdwickOldSchoolSingleAdView::rectForTileOfSize(Size size, const Rect& parentContainer)
+{
     return Rect(6.0f, (parentContainer.height() - (size.height + 1)) * 0.5f, size.width + 1, size.height + 1);
 }
 

@@ -28,7 +28,7 @@ public:
 
     void setAd(std::shared_ptr<AdwickAd>) override;
     // Replaces the action icon subview, which is the view that pulses on a click.
-    void setActionIcon(std::shared_ptr<const platform::Image>);
+    virtual void setActionIcon(std::shared_ptr<const platform::Image>);
 
     void drawRect(platform::GraphicsContext&, const platform::Rect&) override;
     void drawShineBackgroundWithBaseColor(platform::GraphicsContext&, platform::Color base) const;
@@ -76,6 +76,7 @@ public:
     // Where a tile image sits in a container: 6 points in, centred on the
     // container's height (its origin plays no part).
     static platform::Rect rectForTileImage(const platform::Image&, const platform::Rect& parentContainer);
+    static platform::Rect rectForTileOfSize(platform::Size imageSize, const platform::Rect& parentContainer);
     // The bevelled image at the rect's origin (its size plays no part).
     static void drawTileImage(platform::GraphicsContext&, const platform::Image&, const platform::Rect&);
 
@@ -100,6 +101,8 @@ protected:
 
     // Reports the tap with the touches so far, then starts a new history.
     virtual void clickDidHappen();
+    // Notes the first drawing, from which touch times are counted.
+    void markFirstRender();
 
 private:
     void drawTextAd(platform::GraphicsContext&, const AdwickAd&);

@@ -3,7 +3,13 @@
 #include "ads/core/AdwickController.h"
 #include "ads/core/AdwickURLDownload.h"
 #include "ads/core/AdwickViewInternal.h"
+#include "ads/landing/AdwickBrowserController.h"
+#include "ads/landing/AdwickSearchViewController.h"
+#include "ads/views/AdwickSearchAdView.h"
 #include "ads/views/AdwickSingleAdView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebView.h"
 #include "json/JSONDeserializer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SystemURLHandler.h"
@@ -312,15 +318,74 @@ TEST_F(AdwickControllerTest, ClickDispatchTable)
     EXPECT_TRUE(log.contains("cleanStoreURL: no store address to open"));
     EXPECT_TRUE(openedURLs().empty());
 
-    // A tapped search ad asks for its page, which for now is its help page outside.
+    // A tapped search ad asks for its page; nothing opens outside.
     Application::shared().resetForTesting();
     auto search = AdwickAd::createLoaded(Value::dictionary({{"text", "Find"}, {"6", "url"}, {"20", 1},
                                                              {"jsonp_url", "http://clicks.adwick.test/click/x"}}),
                                          image, image);
     ASSERT_EQ(search->medium(), AdwickAd::SearchAd);
     EXPECT_TRUE(controller->displaySearchWithAd(*search, std::string("Find"), std::string("http://www.demo.test/search-help.html")));
-    EXPECT_TRUE(log.contains("displaySearchWithAd: http://www.demo.test/search-help.html"));
-    ASSERT_EQ(openedURLs().size(), 1u);
+    ASSERT_TRUE(controller->searchController());
+    EXPECT_EQ(controller->searchController()->webpageURL(), std::optional<std::string>("http://www.demo.test/search-help.html"));
+    EXPECT_TRUE(openedURLs().empty());
+}
+
+// The sandbox's search ad: its banner opens the search page, whose search is
+// the ad's click; a failed click closes the page, a good one opens the result.
+TEST_F(AdwickControllerTest, ASearchAdOpensItsPageAndItsSearchIsTheClick)
+{
+    host->backgroundAnswer = std::optional<Color>(Color(0.1f, 0.5f, 0.2f, 1));
+    startBanner("08-url-search");
+    auto shown = std::dynamic_pointer_cast<AdwickSearchAdView>(shownView());
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->clickAnimationView());
+    auto window = Window::create(Screen::mainScreen().bounds());
+    banner->setFrame({0, 412, 320, 48});
+    window->addSubview(banner);
+    window->makeKeyAndVisible();
+
+    struct Case {
+        const char* clickFault;  // nullptr: the click succeeds
+        bool browserOpens;
+    } cases[] = {{"status=500", false}, {nullptr, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clickFault ? c.clickFault : "no fault");
+        sandbox.server().faults().clearAll();
+        if (c.clickFault)
+            sandbox.server().faults().set("/click/08-url-search", sandbox::FaultSwitches::Fault::fromQuery(c.clickFault));
+        Application::shared().handleTouch(TouchPhase::Began, {160, 436});
+        Application::shared().handleTouch(TouchPhase::Ended, {160, 436});
+        auto page = controller()->searchController();
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->isPresenting());
+        EXPECT_EQ(page->placeholderText(), std::optional<std::string>("Search the Demo Web"));
+        EXPECT_EQ(page->webpageURL(), std::optional<std::string>("http://www.demo.test/search-help.html"));
+        EXPECT_EQ(page->tintColor(), std::optional<Color>(Color(0.1f, 0.5f, 0.2f, 1)));
+        EXPECT_EQ(page->searchBarHeight(), 48);
+        EXPECT_EQ(page->tileImage(), shown->ad()->userImage());
+        clock.clock().advance(1);
+        RunLoop::main().runFor(1);
+        page->performSearch(std::string("fish & chips"));
+        ASSERT_TRUE(waitFor([&] { return !page->isPresenting() || controller()->browserController(); }));
+        // The browser fades in over the page, which then leaves.
+        RunLoop::main().runFor(1);
+        EXPECT_FALSE(page->isPresenting());
+        EXPECT_EQ(controller()->browserController() != nullptr, c.browserOpens);
+        auto reports = sandbox.requestsTo("/click/08-url-search");
+        ASSERT_FALSE(reports.empty());
+        EXPECT_NE(reports.back().body.find(R"("query":"fish & chips")"), std::string::npos) << reports.back().body;
+        // The closing transition gives the banner back.
+        RunLoop::main().runFor(2);
+        EXPECT_FALSE(banner->isHidden());
+    }
+    // The click's answer named the results page for the query, escaped.
+    ASSERT_TRUE(controller()->browserController());
+    ASSERT_TRUE(controller()->browserController()->webView());
+    auto url = controller()->browserController()->webView()->request().url();
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->absoluteString(), "http://www.demo.test/search?q=fish%20%26%20chips");
+    controller()->browserController()->dismissModal();
+    RunLoop::main().runFor(12);
 }
 
 TEST_F(AdwickControllerTest, ATapIsReportedWithItsDataAndItsAnswerDispatched)

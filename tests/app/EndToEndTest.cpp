@@ -186,3 +186,34 @@ TEST(EndToEndTest, HeadlessSummaryIsTrueAndTheOutputFolderStartsFresh)
     EXPECT_NE(run.output.find("--log: cannot write the log /nonexistent-directory/x.log"), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(out + "/001-never.png"));
 }
+
+// A search ad in the real program: its banner opens the search page, typing
+// brings suggestions, and picking one reports the click with the query and
+// opens the results in the in-app browser.
+TEST(EndToEndTest, ASearchAdSuggestsAndItsPickedSuggestionIsTheClick)
+{
+    testing_support::SandboxScope sandbox;
+    ASSERT_TRUE(sandbox.server().catalog().serveNext("08"));
+    testing_support::TemporaryDirectory directory;
+    int status = 0;
+    std::string log = runHeadlessAgainstSandbox(sandbox, directory,
+        "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\nscreenshot banner\ntap 160 456\nwait 1.5\ntype \"ca\"\nsettle 20\nwait 0.1\n"
+        "screenshot suggestions\ntap \"camera\"\nsettle 20\nwait 1\nsettle 20\nscreenshot result\nquit\n",
+        &status);
+    ASSERT_EQ(status, 0) << log;
+    for (const char* shot : {"out/001-banner.png", "out/002-suggestions.png", "out/003-result.png"})
+        EXPECT_TRUE(std::filesystem::exists(directory.file(shot))) << shot;
+
+    auto suggestions = sandbox.requestsTo("/suggest");
+    ASSERT_FALSE(suggestions.empty()) << log;
+    EXPECT_NE(suggestions[0].query.find("&query=ca"), std::string::npos) << suggestions[0].query;
+    auto clicks = sandbox.requestsTo("/click/08-url-search");
+    ASSERT_EQ(clicks.size(), 1u) << log;
+    EXPECT_EQ(clicks[0].method, "POST");
+    EXPECT_NE(clicks[0].body.find("\"query\":\"camera\""), std::string::npos) << clicks[0].body;
+    // The browser asked the demo web for the results page the click's answer named.
+    auto results = sandbox.server().requestLog().entriesMatching(
+        [](const auto& entry) { return entry.host.starts_with("www.demo.test") && entry.path == "/search"; });
+    ASSERT_EQ(results.size(), 1u) << log;
+    EXPECT_EQ(results[0].query, "q=camera");
+}
