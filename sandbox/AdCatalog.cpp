@@ -56,12 +56,51 @@ std::unique_ptr<AdCatalog> AdCatalog::load(const std::string& dataDirectory, std
 std::optional<AdCatalog::Ad> AdCatalog::next(const std::optional<std::string>& action)
 {
     std::lock_guard lock(mutex_);
+    if (pending_) {
+        auto chosen = std::move(pending_);
+        pending_.reset();
+        return chosen;
+    }
     for (size_t tried = 0; tried < ads_.size(); ++tried) {
         const Ad& ad = ads_[rotation_++ % ads_.size()];
         if (!action || ad.action == *action)
             return ad;
     }
     return std::nullopt;
+}
+
+const AdCatalog::Ad* AdCatalog::find(const std::string& name) const
+{
+    for (const auto& ad : ads_) {
+        if (ad.name == name || (!name.empty() && ad.name.size() > name.size() && ad.name.starts_with(name)
+                                && ad.name[name.size()] == '-' && name.find('-') == std::string::npos))
+            return &ad;
+    }
+    return nullptr;
+}
+
+bool AdCatalog::serveNext(const std::string& name)
+{
+    const Ad* ad = find(name);
+    if (!ad)
+        return false;
+    std::lock_guard lock(mutex_);
+    pending_ = *ad;
+    return true;
+}
+
+void AdCatalog::serveNextAnswer(std::string json)
+{
+    std::lock_guard lock(mutex_);
+    pending_ = Ad {"(given answer)", "", std::move(json)};
+}
+
+std::optional<std::string> AdCatalog::pendingName() const
+{
+    std::lock_guard lock(mutex_);
+    if (!pending_)
+        return std::nullopt;
+    return pending_->name;
 }
 
 std::optional<std::string> AdCatalog::clickResponse(const std::string& adName) const

@@ -330,7 +330,10 @@ bool SandboxServer::handleControl(const RequestLog::Entry& request, httplib::Res
                 "  DELETE /_sandbox/log          clears it\n"
                 "  GET /_sandbox/faults          the fault switches\n"
                 "  POST /_sandbox/faults?path=P&delay=S&status=N&truncate=1&garbage=1&huge=1\n"
-                "  DELETE /_sandbox/faults[?path=P]\n";
+                "  DELETE /_sandbox/faults[?path=P]\n"
+                "  GET /_sandbox/next-ad         the ad chosen to be served next, if any\n"
+                "  POST /_sandbox/next-ad?ad=ID  serve the catalog ad ID (\"07-url-banner\" or \"07\") next, once\n"
+                "  POST /_sandbox/next-ad        with a body: serve that body as the next ad answer, once\n";
         response.set_content(text, "text/plain; charset=utf-8");
         return true;
     }
@@ -338,6 +341,29 @@ bool SandboxServer::handleControl(const RequestLog::Entry& request, httplib::Res
         if (request.method == "DELETE")
             log_.clear();
         response.set_content(log_.jsonLines(), "application/x-ndjson");
+        return true;
+    }
+    if (request.path == "/_sandbox/next-ad") {
+        if (request.method == "POST") {
+            if (auto ad = queryValue(request.query, "ad")) {
+                if (!catalog_->serveNext(*ad)) {
+                    response.status = 404;
+                    response.set_content("no ad named \"" + *ad + "\" in the catalog\n", "text/plain; charset=utf-8");
+                    return true;
+                }
+            } else if (!request.body.empty()) {
+                catalog_->serveNextAnswer(request.body);
+            } else {
+                response.status = 400;
+                response.set_content("POST needs ?ad=ID or a body to serve\n", "text/plain");
+                return true;
+            }
+        } else if (request.method != "GET") {
+            response.status = 405;
+            response.set_content("GET or POST\n", "text/plain");
+            return true;
+        }
+        response.set_content("next ad: " + catalog_->pendingName().value_or("(rotation)") + "\n", "text/plain; charset=utf-8");
         return true;
     }
     if (request.path == "/_sandbox/faults") {

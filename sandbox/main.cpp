@@ -29,11 +29,14 @@ void printHelp()
         "  --data DIR        catalog and content (default %s)\n"
         "  --log FILE        also append the request log to FILE, one JSON line each\n"
         "  --port-file FILE  write the port to FILE once listening\n"
+        "  --next-ad ID      serve the catalog ad ID first (\"07-url-banner\" or \"07\"),\n"
+        "                    then the rotation\n"
         "  --help            show this text\n"
         "\n"
         "Control, on http://127.0.0.1:PORT/: GET /_sandbox/log, DELETE /_sandbox/log,\n"
         "GET /_sandbox/faults, POST /_sandbox/faults?path=P&delay=S&status=N&truncate=1\n"
-        "&garbage=1&huge=1, DELETE /_sandbox/faults[?path=P].\n",
+        "&garbage=1&huge=1, DELETE /_sandbox/faults[?path=P], GET /_sandbox/next-ad,\n"
+        "POST /_sandbox/next-ad?ad=ID (or with an answer as the body).\n",
         sandbox::SandboxServer::defaultDataDirectory().c_str());
 }
 
@@ -44,6 +47,7 @@ int main(int argc, char** argv)
     sandbox::SandboxServer::Options options;
     options.port = 8642;
     std::string portFile;
+    std::string nextAd;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         auto value = [&]() -> std::string {
@@ -73,6 +77,8 @@ int main(int argc, char** argv)
             options.logFile = value();
         } else if (argument == "--port-file") {
             portFile = value();
+        } else if (argument == "--next-ad") {
+            nextAd = value();
         } else {
             std::fprintf(stderr, "tarnwick-sandbox: unknown option %s (try --help)\n", argument.c_str());
             return 2;
@@ -91,6 +97,11 @@ int main(int argc, char** argv)
     if (!server) {
         std::fprintf(stderr, "tarnwick-sandbox: %s\n", error.c_str());
         return 1;
+    }
+    if (!nextAd.empty() && !server->catalog().serveNext(nextAd)) {
+        std::fprintf(stderr, "tarnwick-sandbox: no ad named \"%s\" in the catalog\n", nextAd.c_str());
+        server->stop();
+        return 2;
     }
     std::printf("tarnwick-sandbox listening on %s\n", server->address().c_str());
     std::fflush(stdout);

@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh release
 
 mkdir -p out
-coproc SANDBOX { exec ./build/release/sandbox/tarnwick-sandbox --port 0 --log out/sandbox-requests.jsonl; }
+# SANDBOX_NEXT_AD=ID makes the catalog ad ID the first one served.
+coproc SANDBOX { exec ./build/release/sandbox/tarnwick-sandbox --port 0 --log out/sandbox-requests.jsonl ${SANDBOX_NEXT_AD:+--next-ad "$SANDBOX_NEXT_AD"}; }
 sandbox_pid=$SANDBOX_PID
 trap 'kill "$sandbox_pid" 2>/dev/null || true' EXIT
 # The sandbox prints "tarnwick-sandbox listening on HOST:PORT" once it serves.

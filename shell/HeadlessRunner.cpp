@@ -4,7 +4,10 @@
 #include "platform/core/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/URL.h"
 #include "platform/gfx/Image.h"
+#include "platform/net/SandboxMode.h"
+#include "platform/net/URLConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Window.h"
@@ -83,6 +86,61 @@ void HeadlessRunner::tap(Point point)
     RunLoop::main().runUntilIdle();
 }
 
+namespace {
+
+// Collects one control answer of the sandbox.
+struct ControlAnswer final : URLConnectionDelegate {
+    void didReceiveResponse(URLConnection&, const URLResponse& response) override { status = response.statusCode(); }
+    void didReceiveData(URLConnection&, std::string_view bytes) override
+    {
+        if (body.size() < 4096)
+            body.append(bytes.substr(0, 4096 - body.size()));
+    }
+    void didFinishLoading(URLConnection&) override { done = true; }
+    void didFailWithError(URLConnection&, const Error& failure) override
+    {
+        error = failure.localizedDescription();
+        done = true;
+    }
+
+    int status = 0;
+    std::string body;
+    std::optional<std::string> error;
+    bool done = false;
+};
+
+}  // namespace
+
+ErrorOrVoid HeadlessRunner::chooseNextSandboxAd(const std::string& name)
+{
+    constexpr const char* domain = "HeadlessRunnerErrorDomain";
+    auto address = SandboxMode::proxyAddress();
+    if (!address)
+        return Error(domain, -1, "nextad needs the sandbox ad network (TARNWICK_SANDBOX is not set)");
+    auto url = URL::parse("http://" + *address + "/_sandbox/next-ad?ad=" + URL::percentEscape(name, URL::allowedInQueryComponent()));
+    if (!url)
+        return Error(domain, -1, "nextad: the sandbox address " + *address + " is not usable");
+    URLRequest request(*url);
+    request.setHTTPMethod("POST");
+    auto answer = std::make_shared<ControlAnswer>();
+    auto connection = URLConnection::create(std::move(request), answer);
+    // Real seconds: the sandbox answers at once, whatever the script's clock does.
+    bool answered = RunLoop::main().runUntil([&] { return answer->done; }, 10.0);
+    if (!answered) {
+        connection->cancel();
+        return Error(domain, -1, "nextad: the sandbox did not answer");
+    }
+    if (answer->error)
+        return Error(domain, -1, "nextad: " + *answer->error);
+    if (answer->status != 200) {
+        std::string reason = answer->body;
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+            reason.pop_back();
+        return Error(domain, -1, "nextad: " + reason);
+    }
+    return {};
+}
+
 ErrorOrVoid HeadlessRunner::run(const HeadlessScript& script)
 {
     if (auto created = FileManager::createDirectory(outputDirectory_, true); created.isError())
@@ -146,6 +204,9 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
         return {};
     case Kind::Screenshot:
         return screenshot(command.text);
+    case Kind::NextAd:
+        Log::write("headless: nextad " + command.text);
+        return chooseNextSandboxAd(command.text);
     case Kind::Log:
         Log::write("headless: " + command.text);
         return {};

@@ -28,6 +28,8 @@ public:
     static std::optional<platform::Point> locateButton(const std::string& title);
     // Down and up at a point, a moment apart.
     static void tap(platform::Point);
+    // Tells the sandbox ad network which catalog ad it serves next.
+    static platform::ErrorOrVoid chooseNextSandboxAd(const std::string& name);
 
 private:
     platform::ErrorOrVoid perform(const HeadlessScript::Command&);

@@ -127,6 +127,11 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
             command.text = arguments ? unquoted((*parts)[1]) : "screen";
             if (command.text.find_first_of("/\\") != std::string::npos || command.text.empty())
                 return fail("a screenshot name cannot hold a path");
+        } else if (verb == "nextad") {
+            if (arguments != 1 || unquoted((*parts)[1]).empty())
+                return fail("nextad needs the sandbox ad's name or number, e.g. nextad 07-url-banner");
+            command.kind = Command::Kind::NextAd;
+            command.text = unquoted((*parts)[1]);
         } else if (verb == "quit" && arguments == 0) {
             command.kind = Command::Kind::Quit;
         } else {

@@ -13,7 +13,7 @@ namespace shell {
 class HeadlessScript {
 public:
     struct Command {
-        enum class Kind { TapPoint, TapTitle, Drag, Wait, Type, Key, Screenshot, Log, Quit };
+        enum class Kind { TapPoint, TapTitle, Drag, Wait, Type, Key, Screenshot, Log, NextAd, Quit };
         Kind kind;
         platform::Point point;
         platform::Point to;

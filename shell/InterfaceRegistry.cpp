@@ -1,5 +1,6 @@
 #include "shell/InterfaceRegistry.h"
 
+#include "platform/core/ClassRegistry.h"
 #include "shell/PlatformInterfaceClasses.h"
 
 namespace shell {
@@ -8,6 +9,7 @@ InterfaceRegistry& InterfaceRegistry::shared()
 {
     static auto* registry = [] {
         auto* created = new InterfaceRegistry;
+        created->publishesClassNames_ = true;
         registerPlatformInterfaceClasses(*created);
         return created;
     }();
@@ -28,6 +30,8 @@ const InterfaceClass* InterfaceRegistry::find(std::type_index type) const
 
 InterfaceClass& InterfaceRegistry::insert(std::unique_ptr<InterfaceClass> cls)
 {
+    if (publishesClassNames_)
+        platform::ClassRegistry::shared().registerClass(cls->name());
     auto& slot = classes_[cls->name()];
     if (slot && byType_[slot->type()] == slot.get())
         byType_.erase(slot->type());

@@ -12,7 +12,9 @@ namespace shell {
 
 // The classes an interface file may name, by name. The process-wide table is
 // shared(): platform classes are registered on first use, the application
-// adds its own before the interface file is read. Tests make their own.
+// adds its own before the interface file is read; its names are also entered
+// in platform::ClassRegistry, the process's one list of class names. Tests
+// make their own tables, which stay private.
 class InterfaceRegistry {
 public:
     template<typename T>
@@ -38,6 +40,7 @@ private:
 
     std::map<std::string, std::unique_ptr<InterfaceClass>> classes_;
     std::map<std::type_index, InterfaceClass*> byType_;
+    bool publishesClassNames_ = false;
 };
 
 template<typename T>

@@ -88,6 +88,8 @@ Headless mode:
     key NAME            press Return or BackSpace
     screenshot [NAME]   write NNN-NAME.png (screen at 2x)
     log "message"       write a line to the log
+    nextad ID           the sandbox serves its catalog ad ID next
+                        (e.g. 07-url-banner, or just 07)
     quit                stop here
 
 Services:

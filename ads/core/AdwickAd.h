@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class AdwickFlexAd;
 class AdwickURLDownload;
@@ -85,6 +86,76 @@ public:
 
     std::string description() const;
 
+    // The request side, public for the tests that pin its exact text.
+    // The query parameters, in their order, as a dictionary of strings.
+    platform::Value buildParams() const;
+    // The location and demographic entries of the request.
+    platform::Value userDemographicInfo() const;
+    // "key=value" pairs joined by "&", keys and values escaped so that none
+    // of "&", "=", "+", "#" or "?" survives; other than ASCII as escaped UTF-8.
+    static std::string queryStringFromDictionary(const platform::Value& dictionary);
+
+    const std::optional<std::string>& jsonpUrl() const { return jsonpUrl_; }
+    const std::optional<std::string>& actionImageName() const { return actionImageName_; }
+    const std::optional<std::string>& accountingPixelUrl() const { return accountingPixelUrl_; }
+    const std::optional<std::string>& trackingPixelUrl() const { return trackingPixelUrl_; }
+    bool accountingPixelLoaded() const { return accountingPixelLoaded_; }
+    size_t activeDownloadCount() const { return activeDownloads_.size(); }
+
+    // Names of the in-app browser's toolbar icons, in the order they are fetched.
+    static const std::vector<std::string>& browserIcons();
+
 private:
     AdwickAd() = default;
+
+    using Download = std::shared_ptr<AdwickURLDownload>;
+
+    void addDownload(const std::string& url, std::optional<std::string> identifier, std::optional<std::string> body);
+    void downloadDidSucceed(AdwickURLDownload&);
+    void downloadDidFail(AdwickURLDownload&);
+    Download takeDownload(AdwickURLDownload&);
+    void cancelActiveDownloads();
+
+    void loadBrowserIcons();
+    void browserIconsDidFinishLoading();
+    void requestAdFromServer();
+    void loadAdWithData(std::string body);
+    void didFinishParsingAdData(const std::optional<platform::Value>& response);
+    // Steps shared with createLoaded: the response's keys into the fields.
+    // Returns the image URL, if the response names one.
+    std::optional<std::string> readResponse(const platform::Value& response);
+    bool isUsableClassicAd(const std::optional<std::string>& imageURL) const;
+    void requestDidSucceed();
+    void requestDidFail();
+
+    void performClickWithData(const std::string& body);
+    void clickDidSucceedWithResponse(const std::optional<platform::Value>& response);
+    void clickDidFail();
+    void firePixel(const std::string& url, const char* identifier);
+
+    std::weak_ptr<AdwickDelegate> delegate_;
+    std::weak_ptr<AdwickAdDelegate> adDelegate_;
+    int state_ = Created;
+    // The only references to the ad's own downloads in flight.
+    std::set<Download> activeDownloads_;
+    // Set while a download is being started: a callback that arrives inside
+    // the start (an address that cannot be loaded fails at once) is posted
+    // instead, so nobody hears of a result before the call that caused it returns.
+    int startingDownloads_ = 0;
+    int format_ = bannerFormat;
+    int medium_ = TextAd;
+    std::optional<std::string> text_;
+    std::optional<std::string> action_;
+    std::optional<std::string> actionImageName_;
+    std::optional<std::string> jsonpUrl_;
+    std::optional<std::string> suggestionUrl_;
+    std::optional<std::string> searchPlaceholder_;
+    std::optional<std::string> searchHelpURL_;
+    bool accountingPixelLoaded_ = false;
+    std::optional<std::string> accountingPixelUrl_;
+    std::optional<std::string> trackingPixelUrl_;
+    std::optional<std::string> userString_;
+    std::shared_ptr<platform::Image> userImage_;
+    std::shared_ptr<platform::Image> actionImage_;
+    std::shared_ptr<AdwickFlexAd> flexAd_;
 };

@@ -2,8 +2,10 @@
 
 #include "ads/core/AdwickAdDelegate.h"
 #include "platform/core/Date.h"
+#include "platform/core/URL.h"
 #include "platform/core/Value.h"
 
+#include <any>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,10 +14,6 @@ class AdwickAd;
 class AdwickDelegate;
 class AdwickSingleAdView;
 class AdwickView;
-
-namespace platform {
-class URL;
-}
 
 // The conductor behind one banner: owns the ad on show and the ad being
 // loaded, builds the view for an ad, swaps ads with a flip, tells the host of
@@ -42,6 +40,24 @@ public:
     std::shared_ptr<AdwickSingleAdView> createSingleAdViewWithAd(const std::shared_ptr<AdwickAd>&);
     void restoreAdAfterClickAnimationIfPossibleForAd(AdwickAd&);
 
+    // Landing pages. The click dispatch reaches every page through these;
+    // until a page exists its operation logs one line and opens the
+    // destination outside the application. With no destination they open
+    // nothing.
+    virtual void launchWebClick(const std::optional<platform::URL>& url);
+    virtual void displayEmbeddedBrowserWithURL(const std::optional<platform::URL>& url);
+    virtual void displayCanvasWithURL(const std::optional<platform::URL>& url, AdwickAd& ad);
+    virtual void showClickToCallAlert(const std::optional<platform::URL>& phoneNumber,
+                                      const std::optional<std::string>& acquisitionURL);
+    virtual void showClickToContactsAlert(const std::optional<platform::Value>& contact,
+                                          const std::optional<std::string>& acquisitionURL);
+    // The store link cleaner's work; it ends in cleanerDidGenerateURL.
+    virtual void cleanStoreURL(const std::optional<platform::URL>& url);
+    void cleanerDidGenerateURL(const platform::URL& url);
+
+    // The end of the flip that brought in a fresh ad; the context is the retired view.
+    void newAdAnimationDidStop(const std::string& animationID, bool finished, const std::any& context);
+
     const std::shared_ptr<AdwickAd>& currentlyDisplayedAd() const { return currentlyDisplayedAd_; }
     const std::shared_ptr<AdwickAd>& loadingAd() const { return loadingAd_; }
 
@@ -54,9 +70,20 @@ public:
     bool displaySearchWithAd(AdwickAd&, const std::optional<std::string>& placeholderText,
                              const std::optional<std::string>& webpageURL) override;
 
-private:
+    static constexpr double freshAdInterval = 30.0;
+    static constexpr double flipDuration = 0.7;
+    static constexpr const char* newAdAnimationID = "newAdwickAd";
+    // Tag of the view of the ad on show; a view being retired carries 0.
+    static constexpr int displayedAdTag = 1;
+
+protected:
     AdwickController() = default;
+
+private:
     std::shared_ptr<AdwickAd> createAdWithInitiatedAdRequest();
+    std::shared_ptr<AdwickSingleAdView> displayedAdView() const;
+    void dispatchClick(AdwickAd&, const std::optional<platform::Value>& response);
+    static void dropAd(std::shared_ptr<AdwickAd>& ad);
 
     std::weak_ptr<AdwickView> view_;
     std::weak_ptr<AdwickDelegate> delegate_;

@@ -1,5 +1,6 @@
 #include "ads/core/AdwickLocationManager.h"
 
+#include "platform/core/ASCII.h"
 #include "platform/core/AppContainer.h"
 #include "platform/core/FileManager.h"
 #include "platform/location/LocationManager.h"
@@ -75,9 +76,8 @@ AdwickLocationManager& AdwickLocationManager::sharedManager()
 
 std::string AdwickLocationManager::stringForLocation(const Location& location)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%f,%f", location.coordinate().latitude, location.coordinate().longitude);
-    return text;
+    // Sent to the ad server and kept in a file: the same under any locale.
+    return ASCII::fixed(location.coordinate().latitude) + "," + ASCII::fixed(location.coordinate().longitude);
 }
 
 bool AdwickLocationManager::locationServicesEnabled() const

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// Case rules of protocol text (schemes, host names, header names, MIME
-// types), which are ASCII whatever the locale.
+// Rules of protocol text (schemes, host names, header names, MIME types,
+// numbers in queries and files), which are ASCII whatever the locale.
 class ASCII {
 public:
     static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -28,6 +29,14 @@ public:
                 return false;
         }
         return true;
+    }
+
+    // What printf's "%.Nf" writes in the C locale, under any locale.
+    static std::string fixed(double value, int decimals = 6)
+    {
+        char text[400];
+        auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+        return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
     }
 };
 

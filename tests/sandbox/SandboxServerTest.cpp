@@ -161,4 +161,33 @@ TEST_F(SandboxServerTest, FaultSwitchesAreSetOverHTTPAndApplyPerPath)
     EXPECT_EQ(log.delegate->body.find("/_sandbox/"), std::string::npos) << "control requests stay out of the log";
 }
 
+TEST_F(SandboxServerTest, NextAdIsChosenByNameOrGivenVerbatimAndServedOnce)
+{
+    std::string control = "http://" + server().address() + "/_sandbox/next-ad";
+    auto adName = [] {
+        auto answer = json(load("http://ads.adwick.test/ad_source.php?s=pub&m=test&test_action=call").delegate->body);
+        const Value* url = answer.find("jsonp_url");
+        return url ? url->string() : answer.description();
+    };
+    EXPECT_EQ(post(control + "?ad=07", "").delegate->body, "next ad: 07-url-banner\n");
+    EXPECT_EQ(load(control).delegate->body, "next ad: 07-url-banner\n");
+    EXPECT_EQ(adName(), "http://clicks.adwick.test/click/07-url-banner") << "the chosen ad wins over the test action";
+    EXPECT_EQ(adName(), "http://clicks.adwick.test/click/03-call-text") << "then the usual choice again";
+
+    post(control + "?ad=06-store-banner", "");
+    EXPECT_EQ(adName(), "http://clicks.adwick.test/click/06-store-banner");
+
+    for (const char* name : {"42", "07-url", "0", "../ads/07-url-banner"}) {
+        auto refused = post(control + "?ad=" + name, "");
+        EXPECT_EQ(refused.delegate->response->statusCode(), 404) << name;
+    }
+    EXPECT_EQ(post(control, "").delegate->response->statusCode(), 400);
+    EXPECT_EQ(load(control).delegate->body, "next ad: (rotation)\n");
+
+    const std::string given = "{\"6\": 17, \"jsonp_url\": [\"given\"]}";
+    post(control, given);
+    EXPECT_EQ(load(control).delegate->body, "next ad: (given answer)\n");
+    EXPECT_EQ(load("http://ads.adwick.test/ad_source.php?s=pub").delegate->body, given);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ManualClockScope.h"
+#include "SandboxScope.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/ManualClock.h"
@@ -80,4 +81,26 @@ TEST_F(HeadlessRunnerTest, ATitleNobodyShowsStopsTheRun)
     EXPECT_EQ(played.error().localizedDescription(), "script line 2: no visible button titled \"Press me\"");
     EXPECT_EQ(runner_.screenshotCount(), 0);
     EXPECT_EQ(presses_, 0);
+}
+
+TEST_F(HeadlessRunnerTest, NextAdTellsTheSandboxWhichAdComesNext)
+{
+    {
+        platform::SandboxMode::setProxyAddress(std::nullopt);
+        auto played = play("nextad 07\n");
+        ASSERT_TRUE(played.isError());
+        EXPECT_EQ(played.error().localizedDescription(),
+                  "script line 1: nextad needs the sandbox ad network (TARNWICK_SANDBOX is not set)");
+    }
+    testing_support::SandboxScope sandbox;
+    auto played = play("nextad 07\n");
+    ASSERT_FALSE(played.isError()) << played.error().description();
+    EXPECT_EQ(sandbox.server().catalog().pendingName(), "07-url-banner");
+
+    played = play("log \"before\"\nnextad 99-teleport-nowhere\nscreenshot never\n");
+    ASSERT_TRUE(played.isError());
+    EXPECT_EQ(played.error().localizedDescription(),
+              "script line 2: nextad: no ad named \"99-teleport-nowhere\" in the catalog");
+    EXPECT_EQ(runner_.screenshotCount(), 0);
+    EXPECT_EQ(sandbox.server().catalog().pendingName(), "07-url-banner") << "a refused name changes nothing";
 }

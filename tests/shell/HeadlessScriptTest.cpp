@@ -19,11 +19,12 @@ key Return
 screenshot board
 screenshot
 log "done"
+nextad 07-url-banner
 quit
 )", "s.txt");
     ASSERT_FALSE(script.isError()) << script.error().description();
     const auto& commands = script->commands();
-    ASSERT_EQ(commands.size(), 10u);
+    ASSERT_EQ(commands.size(), 11u);
     EXPECT_EQ(commands[0].kind, Kind::TapPoint);
     EXPECT_EQ(commands[0].point.y, 20.5f);
     EXPECT_EQ(commands[1].kind, Kind::TapTitle);
@@ -37,7 +38,9 @@ quit
     EXPECT_EQ(commands[6].line, 9);
     EXPECT_EQ(commands[7].text, "screen");
     EXPECT_EQ(commands[8].kind, Kind::Log);
-    EXPECT_EQ(commands[9].kind, Kind::Quit);
+    EXPECT_EQ(commands[9].kind, Kind::NextAd);
+    EXPECT_EQ(commands[9].text, "07-url-banner");
+    EXPECT_EQ(commands[10].kind, Kind::Quit);
 }
 
 TEST(HeadlessScriptTest, ErrorsNameTheLine)
@@ -50,6 +53,7 @@ TEST(HeadlessScriptTest, ErrorsNameTheLine)
         { "screenshot ../x", "s.txt:1: a screenshot name cannot hold a path" },
         { "key Tab", "s.txt:1: key needs Return or BackSpace" },
         { "fly 1 2", "s.txt:1: unknown command \"fly\"" },
+        { "nextad", "s.txt:1: nextad needs the sandbox ad's name or number, e.g. nextad 07-url-banner" },
     };
     for (const auto& [text, message] : cases) {
         auto script = HeadlessScript::parse(text, "s.txt");

@@ -1,4 +1,5 @@
 #include "json/JSONDeserializer.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/FileManager.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -192,4 +193,16 @@ TEST_F(InterfaceLoaderTest, FileErrorsNameTheFile)
     ASSERT_TRUE(broken.isError());
     EXPECT_EQ(broken.error().code(), InterfaceLoader::Malformed);
     EXPECT_EQ(broken.error().localizedDescription().rfind("Broken.json: not a JSON dictionary", 0), 0u) << broken.error().localizedDescription();
+}
+
+// The shared table's names are the process's class names; a test's own
+// table keeps its names to itself.
+TEST_F(InterfaceLoaderTest, SharedClassesAreKnownToTheProcessByName)
+{
+    auto& names = ClassRegistry::shared();
+    EXPECT_FALSE(names.isRegistered("RecordingController"));
+    InterfaceRegistry::shared().add<RecordingController, ViewController>("SharedRecordingController");
+    for (const char* name : {"View", "Window", "ViewController", "Button", "SharedRecordingController"})
+        EXPECT_TRUE(names.isRegistered(name)) << name;
+    EXPECT_FALSE(names.isRegistered("MediationBannerView"));
 }

@@ -1,0 +1,294 @@
+#include "ads/core/AdwickController.h"
+
+#include "ads/core/AdwickAd.h"
+#include "ads/core/AdwickDelegate.h"
+#include "ads/core/AdwickView.h"
+#include "ads/landing/AdwickStoreURLCleaner.h"
+#include "ads/views/AdwickOldSchoolSingleAdView.h"
+#include "ads/views/AdwickSingleAdView.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Application.h"
+
+using namespace platform;
+
+namespace {
+
+std::string describe(const std::optional<URL>& url) { return url ? url->absoluteString() : std::string("(null)"); }
+
+// The page does not exist yet: say so and let the system have the address.
+void openOutside(const char* operation, const std::optional<URL>& url)
+{
+    Log::write(std::string(operation) + ": " + describe(url) + (url ? ", opened outside the application" : ", nothing to open"));
+    if (url)
+        Application::shared().openURL(*url);
+}
+
+std::optional<std::string> stringIn(const std::optional<Value>& response, std::string_view key)
+{
+    if (!response)
+        return std::nullopt;
+    const Value* value = response->find(key);
+    if (!value || !value->isString())
+        return std::nullopt;
+    return value->string();
+}
+
+}  // namespace
+
+std::shared_ptr<AdwickController> AdwickController::create() { return std::shared_ptr<AdwickController>(new AdwickController); }
+
+AdwickController::~AdwickController()
+{
+    for (auto* field : {&currentlyDisplayedAd_, &loadingAd_}) {
+        if (*field)
+            (*field)->setAdDelegate({});
+        dropAd(*field);
+    }
+}
+
+void AdwickController::dropAd(std::shared_ptr<AdwickAd>& ad)
+{
+    if (ad)
+        ad->setDelegate({});
+    ad.reset();
+}
+
+std::shared_ptr<AdwickAd> AdwickController::createAdWithInitiatedAdRequest()
+{
+    auto ad = AdwickAd::create(AdwickAd::bannerFormat);
+    ad->setDelegate(delegate_);
+    ad->setAdDelegate(weak_from_this());
+    ad->request();
+    return ad;
+}
+
+void AdwickController::startFirstAdRequest() { currentlyDisplayedAd_ = createAdWithInitiatedAdRequest(); }
+
+void AdwickController::requestFreshAd()
+{
+    if (lastRequestForFreshAd_ && lastRequestForFreshAd_->timeIntervalSinceNow() > -freshAdInterval)
+        return;
+    lastRequestForFreshAd_ = Date::now();
+    // An image banner stays until the host goes away.
+    if (currentlyDisplayedAd_ && currentlyDisplayedAd_->medium() == AdwickAd::ImageBanner)
+        return;
+    if (loadingAd_) {
+        loadingAd_->setAdDelegate({});
+        dropAd(loadingAd_);
+    }
+    loadingAd_ = createAdWithInitiatedAdRequest();
+}
+
+Size AdwickController::adSize()
+{
+    if (auto banner = view())
+        return banner->bounds().size;
+    return {AdwickView::bannerWidth, AdwickView::bannerHeight};
+}
+
+std::shared_ptr<AdwickSingleAdView> AdwickController::createSingleAdViewWithAd(const std::shared_ptr<AdwickAd>& ad)
+{
+    auto banner = view();
+    Rect frame = banner ? banner->bounds() : Rect {0, 0, AdwickView::bannerWidth, AdwickView::bannerHeight};
+    // Flex and search ads get their own views once those exist; until then
+    // the classic view shows what the ad has.
+    std::shared_ptr<AdwickSingleAdView> adView = AdwickOldSchoolSingleAdView::create(frame);
+    adView->setAd(ad);
+    adView->setController(weak_from_this());
+    return adView;
+}
+
+std::shared_ptr<AdwickSingleAdView> AdwickController::displayedAdView() const
+{
+    auto banner = view();
+    if (!banner)
+        return nullptr;
+    // Only the banner's own subviews: an ad's views may carry tags of their own.
+    for (const auto& subview : banner->subviews()) {
+        if (subview->tag() == displayedAdTag)
+            return std::dynamic_pointer_cast<AdwickSingleAdView>(subview);
+    }
+    return nullptr;
+}
+
+void AdwickController::adDidLoad(AdwickAd& ad)
+{
+    if (&ad == currentlyDisplayedAd_.get()) {
+        auto self = shared_from_this();
+        // The host may let the banner go from its callback.
+        RunLoop::main().keepAliveUntilEndOfTurn(self);
+        auto host = delegate();
+        auto banner = view();
+        if (host && banner)
+            host->didReceiveAd(*banner);
+        banner = view();
+        if (!banner || !currentlyDisplayedAd_)
+            return;
+        auto adView = createSingleAdViewWithAd(currentlyDisplayedAd_);
+        adView->setTag(displayedAdTag);
+        banner->addSubview(adView);
+        return;
+    }
+    if (&ad != loadingAd_.get())
+        return;
+
+    auto banner = view();
+    if (banner) {
+        auto oldView = displayedAdView();
+        auto newView = createSingleAdViewWithAd(loadingAd_);
+        newView->setTag(displayedAdTag);
+        std::any context;
+        if (oldView) {
+            oldView->setTag(0);
+            context = std::shared_ptr<View>(oldView);
+        }
+        View::beginAnimations(newAdAnimationID, context);
+        View::setAnimationDuration(flipDuration);
+        View::setAnimationTransition(ViewAnimationTransition::FlipFromRight, banner, true);
+        std::weak_ptr<AdwickController> weak = weak_from_this();
+        View::setAnimationDelegate(weak);
+        View::setAnimationDidStopSelector([weak](const std::string& id, bool finished, const std::any& stopped) {
+            if (auto self = weak.lock())
+                self->newAdAnimationDidStop(id, finished, stopped);
+            else if (auto retired = std::any_cast<std::shared_ptr<View>>(&stopped); retired && *retired)
+                (*retired)->removeFromSuperview();
+        });
+        banner->addSubview(newView);
+        if (oldView)
+            oldView->removeFromSuperview();
+        View::commitAnimations();
+    }
+    dropAd(currentlyDisplayedAd_);
+    currentlyDisplayedAd_ = std::move(loadingAd_);
+    loadingAd_.reset();
+}
+
+void AdwickController::newAdAnimationDidStop(const std::string&, bool, const std::any& context)
+{
+    if (auto retired = std::any_cast<std::shared_ptr<View>>(&context); retired && *retired)
+        (*retired)->removeFromSuperview();
+}
+
+void AdwickController::adDidFailToLoad(AdwickAd& ad)
+{
+    if (&ad == currentlyDisplayedAd_.get()) {
+        RunLoop::main().keepAliveUntilEndOfTurn(shared_from_this());
+        auto host = delegate();
+        auto banner = view();
+        if (host && banner)
+            host->didFailToReceiveAd(*banner);
+        dropAd(currentlyDisplayedAd_);
+    } else if (&ad == loadingAd_.get()) {
+        dropAd(loadingAd_);
+    }
+}
+
+void AdwickController::click(AdwickSingleAdView& adView)
+{
+    if (auto ad = adView.ad())
+        ad->click();
+    adView.animateForClick();
+}
+
+void AdwickController::clickWithData(AdwickSingleAdView& adView, const Value& interactionData)
+{
+    if (auto ad = adView.ad())
+        ad->clickWithData(interactionData);
+    adView.animateForClick();
+}
+
+void AdwickController::restoreAdAfterClickAnimationIfPossibleForAd(AdwickAd& ad)
+{
+    if (auto adView = displayedAdView(); adView && adView->ad().get() == &ad)
+        adView->restoreAdAfterClickAnimation();
+}
+
+void AdwickController::clickDidFail(AdwickAd& ad)
+{
+    restoreAdAfterClickAnimationIfPossibleForAd(ad);
+    // A search page waiting for this click closes here once it exists.
+}
+
+void AdwickController::clickDidSucceed(AdwickAd& ad, const std::optional<Value>& response)
+{
+    // Whatever still goes wrong in the dispatch ends as a failed click.
+    try {
+        dispatchClick(ad, response);
+    } catch (...) {
+        clickDidFail(ad);
+    }
+}
+
+void AdwickController::dispatchClick(AdwickAd& ad, const std::optional<Value>& response)
+{
+    restoreAdAfterClickAnimationIfPossibleForAd(ad);
+    // A response that is not an object, or an address that does not parse,
+    // is no destination.
+    std::optional<URL> destination;
+    if (auto redirect = stringIn(response, "redirect_url"))
+        destination = URL::parse(*redirect);
+    auto acquisition = stringIn(response, "acquisition_url");
+    const std::string action = ad.action().value_or("");
+
+    if (action == "app" || action == "store" || (destination && AdwickStoreURLCleaner::isStoreURL(*destination))) {
+        cleanStoreURL(destination);
+    } else if (action == "url") {
+        launchWebClick(destination);
+    } else if (action == "canvas") {
+        displayCanvasWithURL(destination, ad);
+    } else if (action == "call") {
+        showClickToCallAlert(destination, acquisition);
+    } else if (action == "contact") {
+        std::optional<Value> contact;
+        if (response) {
+            if (const Value* card = response->find("contact"); card && card->isDictionary())
+                contact = *card;
+        }
+        showClickToContactsAlert(contact, acquisition);
+    } else if (destination) {
+        Application::shared().openURL(*destination);
+    }
+}
+
+// MARK: Landing pages
+
+void AdwickController::launchWebClick(const std::optional<URL>& url) { displayEmbeddedBrowserWithURL(url); }
+
+void AdwickController::displayEmbeddedBrowserWithURL(const std::optional<URL>& url)
+{
+    openOutside("displayEmbeddedBrowserWithURL", url);
+}
+
+void AdwickController::displayCanvasWithURL(const std::optional<URL>& url, AdwickAd&)
+{
+    openOutside("displayCanvasWithURL", url);
+}
+
+void AdwickController::showClickToCallAlert(const std::optional<URL>& phoneNumber, const std::optional<std::string>&)
+{
+    openOutside("showClickToCallAlert", phoneNumber);
+}
+
+void AdwickController::showClickToContactsAlert(const std::optional<Value>& contact, const std::optional<std::string>&)
+{
+    Log::write(std::string("showClickToContactsAlert: ") + (contact ? "a contact card" : "no contact card"));
+}
+
+bool AdwickController::displaySearchWithAd(AdwickAd&, const std::optional<std::string>&, const std::optional<std::string>& webpageURL)
+{
+    std::optional<URL> url;
+    if (webpageURL)
+        url = URL::parse(*webpageURL);
+    openOutside("displaySearchWithAd", url);
+    return true;
+}
+
+void AdwickController::cleanStoreURL(const std::optional<URL>& url)
+{
+    Log::write("cleanStoreURL: " + describe(url));
+    if (url)
+        cleanerDidGenerateURL(*url);
+}
+
+void AdwickController::cleanerDidGenerateURL(const URL& url) { Application::shared().openURL(url); }
