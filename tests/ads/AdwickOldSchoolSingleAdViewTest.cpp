@@ -1,6 +1,9 @@
 #include "AdViewTestSupport.h"
 
+#include "SandboxScope.h"
+
 #include "ads/core/AdwickController.h"
+#include "json/JSONDeserializer.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/controls/ImageView.h"
@@ -199,4 +202,48 @@ TEST_F(AdwickOldSchoolSingleAdViewTest, HostileTextAndIconsDrawWithoutTrouble)
     auto wide = AdwickAd::createLoaded(textAdResponse("bad \xFF\xFE bytes"), sandboxImage("ads/globe.png"),
                                        Image::filled(3000, 40, Color(0, 1, 0)));
     EXPECT_TRUE(drawn(wide));
+}
+
+TEST_F(AdwickOldSchoolSingleAdViewTest, ImageBannerFiresItsPixelsWhenFirstDrawnAndOnlyOnce)
+{
+    testing_support::SandboxScope sandbox;
+    auto view = showAd(loadedImageBanner());
+    auto arrived = [&] { return sandbox.requestsTo("/pixel/cpm/views-banner").size(); };
+    platform::RunLoop::main().runUntil([&] { return arrived() > 0; }, 0.3);
+    EXPECT_EQ(arrived(), 0u) << "not before it is drawn";
+
+    render(2);
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return arrived() > 0; }));
+    view->setNeedsDisplay();
+    render(2);
+    view->setNeedsDisplay();
+    render(1);
+    platform::RunLoop::main().runUntil([&] { return arrived() > 1; }, 0.5);
+    EXPECT_EQ(arrived(), 1u) << "drawn three times, counted once";
+}
+
+TEST_F(AdwickOldSchoolSingleAdViewTest, TapReportsTheClickWithItsTouchHistory)
+{
+    testing_support::SandboxScope sandbox;
+    auto controller = AdwickController::create();
+    auto response = textAdResponse("Tap me").with("jsonp_url", Value("http://clicks.adwick.test/click/01-url-text"));
+    auto view = showAd(AdwickAd::createLoaded(response, sandboxImage("ads/globe.png"), sandboxImage("img/url.png")));
+    view->setController(controller);
+    render(2);
+
+    advance(0.5);
+    touch(TouchPhase::Began, 40, 20);
+    touch(TouchPhase::Moved, 40, 50);
+    touch(TouchPhase::Ended, 40, 50);
+    advance(1);
+    tap(151.5f, 30.49f);
+
+    auto reports = [&] { return sandbox.requestsTo("/click/01-url-text"); };
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !reports().empty(); }));
+    auto report = reports().front();
+    EXPECT_EQ(report.method, "POST");
+    auto body = JSONDeserializer::deserializer().deserializeAsDictionary(report.body);
+    ASSERT_TRUE(body) << report.body;
+    EXPECT_EQ(*body, Value::dictionary({{"interactions",
+                         Value::array({"0,40,20,0.500000", "1,40,50,0.500000", "0,152,30,1.500000", "1,152,30,1.500000"})}}));
 }
