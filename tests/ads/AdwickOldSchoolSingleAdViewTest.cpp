@@ -137,8 +137,10 @@ TEST_F(AdwickOldSchoolSingleAdViewTest, TouchesHighlightWhileInsideAndCancelReco
 
 TEST_F(AdwickOldSchoolSingleAdViewTest, TouchEndingOutsideIsRecordedButOnlyATapInsideClicks)
 {
+    testing_support::SandboxScope sandbox;
     auto controller = AdwickController::create();
-    auto ad = loadedTextAd("Tap me");
+    auto response = textAdResponse("Tap me").with("jsonp_url", Value("http://clicks.adwick.test/click/01-url-text"));
+    auto ad = AdwickAd::createLoaded(response, sandboxImage("ads/globe.png"), sandboxImage("img/url.png"));
     auto view = showAd(ad);
     view->setController(controller);
     render(1);
@@ -157,6 +159,16 @@ TEST_F(AdwickOldSchoolSingleAdViewTest, TouchEndingOutsideIsRecordedButOnlyATapI
     EXPECT_EQ(ad->state(), AdwickAd::ClickSent);
     EXPECT_FALSE(view->isUserInteractionEnabled()) << "the click animation runs";
     EXPECT_TRUE(view->clickAnimationView()->layer().animationForKey(AdwickSingleAdView::pulseAnimationKey));
+
+    // The report carries every touch since the last click, the one that ended outside too.
+    auto reports = [&] { return sandbox.requestsTo("/click/01-url-text"); };
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !reports().empty(); }));
+    auto report = reports().front();
+    EXPECT_EQ(report.method, "POST");
+    auto body = JSONDeserializer::deserializer().deserializeAsDictionary(report.body);
+    ASSERT_TRUE(body) << report.body;
+    EXPECT_EQ(*body, Value::dictionary({{"interactions",
+                         Value::array({"0,40,20,0.500000", "1,40,50,0.500000", "0,152,30,1.500000", "1,152,30,1.500000"})}}));
 
     view->restoreAdAfterClickAnimation();
     advance(1.2);
@@ -220,30 +232,4 @@ TEST_F(AdwickOldSchoolSingleAdViewTest, ImageBannerFiresItsPixelsWhenFirstDrawnA
     render(1);
     platform::RunLoop::main().runUntil([&] { return arrived() > 1; }, 0.5);
     EXPECT_EQ(arrived(), 1u) << "drawn three times, counted once";
-}
-
-TEST_F(AdwickOldSchoolSingleAdViewTest, TapReportsTheClickWithItsTouchHistory)
-{
-    testing_support::SandboxScope sandbox;
-    auto controller = AdwickController::create();
-    auto response = textAdResponse("Tap me").with("jsonp_url", Value("http://clicks.adwick.test/click/01-url-text"));
-    auto view = showAd(AdwickAd::createLoaded(response, sandboxImage("ads/globe.png"), sandboxImage("img/url.png")));
-    view->setController(controller);
-    render(2);
-
-    advance(0.5);
-    touch(TouchPhase::Began, 40, 20);
-    touch(TouchPhase::Moved, 40, 50);
-    touch(TouchPhase::Ended, 40, 50);
-    advance(1);
-    tap(151.5f, 30.49f);
-
-    auto reports = [&] { return sandbox.requestsTo("/click/01-url-text"); };
-    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !reports().empty(); }));
-    auto report = reports().front();
-    EXPECT_EQ(report.method, "POST");
-    auto body = JSONDeserializer::deserializer().deserializeAsDictionary(report.body);
-    ASSERT_TRUE(body) << report.body;
-    EXPECT_EQ(*body, Value::dictionary({{"interactions",
-                         Value::array({"0,40,20,0.500000", "1,40,50,0.500000", "0,152,30,1.500000", "1,152,30,1.500000"})}}));
 }
