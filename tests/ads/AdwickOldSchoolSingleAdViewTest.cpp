@@ -1,6 +1,9 @@
 #include "AdViewTestSupport.h"
 
+#include "SandboxScope.h"
+
 #include "ads/core/AdwickController.h"
+#include "json/JSONDeserializer.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/controls/ImageView.h"
@@ -134,8 +137,10 @@ TEST_F(AdwickOldSchoolSingleAdViewTest, TouchesHighlightWhileInsideAndCancelReco
 
 TEST_F(AdwickOldSchoolSingleAdViewTest, TouchEndingOutsideIsRecordedButOnlyATapInsideClicks)
 {
+    testing_support::SandboxScope sandbox;
     auto controller = AdwickController::create();
-    auto ad = loadedTextAd("Tap me");
+    auto response = textAdResponse("Tap me").with("jsonp_url", Value("http://clicks.adwick.test/click/01-url-text"));
+    auto ad = AdwickAd::createLoaded(response, sandboxImage("ads/globe.png"), sandboxImage("img/url.png"));
     auto view = showAd(ad);
     view->setController(controller);
     render(1);
@@ -154,6 +159,16 @@ TEST_F(AdwickOldSchoolSingleAdViewTest, TouchEndingOutsideIsRecordedButOnlyATapI
     EXPECT_EQ(ad->state(), AdwickAd::ClickSent);
     EXPECT_FALSE(view->isUserInteractionEnabled()) << "the click animation runs";
     EXPECT_TRUE(view->clickAnimationView()->layer().animationForKey(AdwickSingleAdView::pulseAnimationKey));
+
+    // The report carries every touch since the last click, the one that ended outside too.
+    auto reports = [&] { return sandbox.requestsTo("/click/01-url-text"); };
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return !reports().empty(); }));
+    auto report = reports().front();
+    EXPECT_EQ(report.method, "POST");
+    auto body = JSONDeserializer::deserializer().deserializeAsDictionary(report.body);
+    ASSERT_TRUE(body) << report.body;
+    EXPECT_EQ(*body, Value::dictionary({{"interactions",
+                         Value::array({"0,40,20,0.500000", "1,40,50,0.500000", "0,152,30,1.500000", "1,152,30,1.500000"})}}));
 
     view->restoreAdAfterClickAnimation();
     advance(1.2);
@@ -199,4 +214,22 @@ TEST_F(AdwickOldSchoolSingleAdViewTest, HostileTextAndIconsDrawWithoutTrouble)
     auto wide = AdwickAd::createLoaded(textAdResponse("bad \xFF\xFE bytes"), sandboxImage("ads/globe.png"),
                                        Image::filled(3000, 40, Color(0, 1, 0)));
     EXPECT_TRUE(drawn(wide));
+}
+
+TEST_F(AdwickOldSchoolSingleAdViewTest, ImageBannerFiresItsPixelsWhenFirstDrawnAndOnlyOnce)
+{
+    testing_support::SandboxScope sandbox;
+    auto view = showAd(loadedImageBanner());
+    auto arrived = [&] { return sandbox.requestsTo("/pixel/cpm/views-banner").size(); };
+    platform::RunLoop::main().runUntil([&] { return arrived() > 0; }, 0.3);
+    EXPECT_EQ(arrived(), 0u) << "not before it is drawn";
+
+    render(2);
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return arrived() > 0; }));
+    view->setNeedsDisplay();
+    render(2);
+    view->setNeedsDisplay();
+    render(1);
+    platform::RunLoop::main().runUntil([&] { return arrived() > 1; }, 0.5);
+    EXPECT_EQ(arrived(), 1u) << "drawn three times, counted once";
 }

@@ -83,6 +83,8 @@ struct ClickSequenceCase {
     double enabledAt;
 };
 
+void PrintTo(const ClickSequenceCase& c, std::ostream* out) { *out << c.name; }
+
 class ClickSequenceTest : public AdViewTest, public ::testing::WithParamInterface<ClickSequenceCase> {};
 
 TEST_P(ClickSequenceTest, SpinnerAndRestoreFollowTheTimers)
