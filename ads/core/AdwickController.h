@@ -14,6 +14,7 @@
 
 class AdwickAd;
 class AdwickBrowserController;
+class AdwickCanvasController;
 class AdwickStoreURLCleaner;
 class AdwickDelegate;
 class AdwickSingleAdView;
@@ -64,6 +65,7 @@ public:
     void cleanerDidGenerateURL(AdwickStoreURLCleaner&, const platform::URL&) override;
 
     const std::shared_ptr<AdwickBrowserController>& browserController() const { return browserController_; }
+    const std::shared_ptr<AdwickCanvasController>& canvasController() const { return canvasController_; }
 
     // The end of the flip that brought in a fresh ad; the context is the retired view.
     void newAdAnimationDidStop(const std::string& animationID, bool finished, const std::any& context);
@@ -101,6 +103,7 @@ private:
     std::shared_ptr<AdwickAd> loadingAd_;
     std::optional<platform::Date> lastRequestForFreshAd_;
     std::shared_ptr<AdwickBrowserController> browserController_;
+    std::shared_ptr<AdwickCanvasController> canvasController_;
     // Cleaners still following redirects; each goes when it reports.
     std::vector<std::shared_ptr<AdwickStoreURLCleaner>> storeURLCleaners_;
 };
