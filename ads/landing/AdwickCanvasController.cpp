@@ -15,7 +15,8 @@ AdwickCanvasController::~AdwickCanvasController() = default;
 void AdwickCanvasController::presentCanvasFromView(const std::shared_ptr<View>& bannerView, const std::optional<URL>& url,
     const std::string& title)
 {
-    if (isPresenting())
+    // A canvas needs a banner to open from, and opens once.
+    if (!bannerView || isPresenting())
         return;
     Rect application = Screen::mainScreen().applicationFrame();
     canvas_ = AdwickCanvasWebView::create({(application.width() - canvasWidth) * 0.5f, (application.height() - canvasHeight) * 0.5f,
