@@ -264,6 +264,9 @@ TEST_F(AdwickCanvasControllerTest, AFloodOfCommandsLeavesTheAppResponsive)
     phone->closeScreen();
     RunLoop::main().runFor(0.5);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return openedURLs().size() == 2; }, 5));
+    // The page calms down; with the phone's screen gone, it closes itself.
+    ASSERT_FALSE(evaluate("for (var i = 1; i < 100000; i++) clearInterval(i); 'ok'").isError());
+    RunLoop::main().runUntil([] { return false; }, 0.5);
     phone->closeScreen();
     RunLoop::main().runFor(0.5);
     ASSERT_FALSE(evaluate("setInterval(function() { window.location.href = 'adwick://closecanvas'; }, 0); 'ok'").isError());
