@@ -109,9 +109,10 @@ std::map<std::string, std::string> AdwickCanvasWebView::dictionaryWithQueryStrin
 
 bool AdwickCanvasWebView::shouldStartLoadWithRequest(WebView&, const URLRequest& request, WebViewNavigationType)
 {
-    // An address that does not parse can neither be a command nor load.
+    // An address our parser refuses is no command; the engine decides
+    // whether it loads.
     if (!request.url())
-        return false;
+        return true;
     const URL& url = *request.url();
     if (url.scheme() != commandScheme)
         return true;
