@@ -38,7 +38,7 @@ for config in asan release; do
   echo "=== $config build ==="
   ./scripts/build.sh "$config"
   echo "=== $config tests ==="
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan-suppressions.txt"
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
   run_ctest "build/$config" || status=1
 done

@@ -5,6 +5,7 @@
 #include "ads/core/AdwickView.h"
 #include "ads/flex/AdwickFlexAd.h"
 #include "ads/landing/AdwickBrowserController.h"
+#include "ads/landing/AdwickCanvasController.h"
 #include "ads/landing/AdwickClickToCallAlert.h"
 #include "ads/landing/AdwickClickToContactsAlert.h"
 #include "ads/landing/AdwickSearchViewController.h"
@@ -276,9 +277,10 @@ void AdwickController::displayEmbeddedBrowserWithURL(const std::optional<URL>& u
     browserController_->presentBrowserFromView(view(), url);
 }
 
-void AdwickController::displayCanvasWithURL(const std::optional<URL>& url, AdwickAd&)
+void AdwickController::displayCanvasWithURL(const std::optional<URL>& url, AdwickAd& ad)
 {
-    openOutside("displayCanvasWithURL", url);
+    canvasController_ = AdwickCanvasController::create();
+    canvasController_->presentCanvasFromView(view(), url, ad.userString().value_or(""));
 }
 
 void AdwickController::showClickToCallAlert(const std::optional<URL>& phoneNumber, const std::optional<std::string>& acquisitionURL)

@@ -15,6 +15,7 @@
 class AdwickAd;
 class AdwickBrowserController;
 class AdwickSearchViewController;
+class AdwickCanvasController;
 class AdwickStoreURLCleaner;
 class AdwickDelegate;
 class AdwickSingleAdView;
@@ -66,6 +67,7 @@ public:
 
     const std::shared_ptr<AdwickBrowserController>& browserController() const { return browserController_; }
     const std::shared_ptr<AdwickSearchViewController>& searchController() const { return searchController_; }
+    const std::shared_ptr<AdwickCanvasController>& canvasController() const { return canvasController_; }
 
     // The end of the flip that brought in a fresh ad; the context is the retired view.
     void newAdAnimationDidStop(const std::string& animationID, bool finished, const std::any& context);
@@ -104,6 +106,7 @@ private:
     std::optional<platform::Date> lastRequestForFreshAd_;
     std::shared_ptr<AdwickBrowserController> browserController_;
     std::shared_ptr<AdwickSearchViewController> searchController_;
+    std::shared_ptr<AdwickCanvasController> canvasController_;
     // Cleaners still following redirects; each goes when it reports.
     std::vector<std::shared_ptr<AdwickStoreURLCleaner>> storeURLCleaners_;
 };

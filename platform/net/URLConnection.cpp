@@ -106,19 +106,7 @@ void URLConnection::startHop()
     if (auto hash = transfer->wireURL.find('#'); hash != std::string::npos)
         transfer->wireURL.resize(hash);
     transfer->method = currentRequest_.httpMethod();
-    transfer->headers = currentRequest_.allHTTPHeaderFields();
-    switch (currentRequest_.cachePolicy()) {
-    case URLRequest::CachePolicy::ReloadIgnoringLocalCacheData:
-    case URLRequest::CachePolicy::ReloadIgnoringLocalAndRemoteCacheData:
-    case URLRequest::CachePolicy::ReloadRevalidatingCacheData:
-        if (!transfer->headers.contains("Cache-Control"))
-            transfer->headers.set("Cache-Control", "no-cache");
-        if (!transfer->headers.contains("Pragma"))
-            transfer->headers.set("Pragma", "no-cache");
-        break;
-    default:
-        break;
-    }
+    transfer->headers = currentRequest_.headersToSend();
     transfer->body = currentRequest_.httpBody();
     transfer->timeoutInterval = currentRequest_.timeoutInterval();
     transfer->maximumBodySize = currentRequest_.maximumBodySize();

@@ -54,6 +54,10 @@ public:
     // proxies not to answer from theirs.
     CachePolicy cachePolicy() const { return cachePolicy_; }
     void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
+    // The header fields as they go on the wire: the request's own, plus
+    // "Cache-Control" and "Pragma" set to "no-cache" under a reload policy
+    // unless the request sets them itself.
+    HTTPHeaders headersToSend() const;
 
     // A body longer than this fails the load with "data length exceeds maximum".
     size_t maximumBodySize() const { return maximumBodySize_; }

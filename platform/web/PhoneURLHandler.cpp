@@ -91,7 +91,7 @@ bool PhoneURLHandler::openURL(const URL& url)
     if (isStoreAddress(url))
         showStore(url);
     else if (ASCII::equalIgnoringCase(scheme, "tel"))
-        confirmCall(unescaped(url.path()));
+        confirmCall(phoneNumber(url));
     else if (ASCII::equalIgnoringCase(scheme, "mailto"))
         showCompose(parseMailto(url));
     else
@@ -156,6 +156,12 @@ void PhoneURLHandler::showBrowser(const URL& url)
     page->setScalesPageToFit(true);
     content->addSubview(page);
     page->loadRequest(URLRequest(url));
+}
+
+std::string PhoneURLHandler::phoneNumber(const URL& url)
+{
+    // "tel://555-0123" carries the number where a host would be.
+    return unescaped((url.hasAuthority() ? url.authority() : std::string()) + url.path());
 }
 
 void PhoneURLHandler::confirmCall(const std::string& number)

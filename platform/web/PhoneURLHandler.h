@@ -36,6 +36,9 @@ public:
     // The phone's store: its scheme and its hosts.
     static bool isStoreAddress(const URL&);
 
+    // The number a "tel:" address dials, with or without "//", unescaped.
+    static std::string phoneNumber(const URL&);
+
     struct MailDraft {
         std::string to;
         std::string subject;

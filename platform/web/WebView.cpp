@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -29,30 +31,6 @@ WebViewNavigationType navigationType(WebKitNavigationType type)
     case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return WebViewNavigationType::FormResubmitted;
     default: return WebViewNavigationType::Other;
     }
-}
-
-// Script text for a JavaScript string literal holding `text`.
-std::string scriptString(std::string_view text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    // Line and paragraph separators end a string literal in older engines.
-    for (size_t at = out.find("\xE2\x80\xA8"); at != std::string::npos; at = out.find("\xE2\x80\xA8", at))
-        out.replace(at, 3, "\\u2028");
-    for (size_t at = out.find("\xE2\x80\xA9"); at != std::string::npos; at = out.find("\xE2\x80\xA9", at))
-        out.replace(at, 3, "\\u2029");
-    return out + "\"";
 }
 
 constexpr const char* focusIsEditableScript =
@@ -492,7 +470,8 @@ void WebView::loadRequest(const URLRequest& request)
     syncEngineSize();
     WebKitURIRequest* engineRequest = webkit_uri_request_new(request.url()->absoluteString().c_str());
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(engineRequest)) {
-        for (const auto& [name, value] : request.allHTTPHeaderFields().fields())
+        HTTPHeaders fields = request.headersToSend();
+        for (const auto& [name, value] : fields.fields())
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
     engine_->awaitingEnd = true;
@@ -548,6 +527,72 @@ std::string WebView::title() const { return title_; }
 void WebView::setScalesPageToFit(bool flag)
 {
     scalesPageToFit_ = flag;
+}
+
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at `at`, and its length;
+// nothing for a stray, overlong, surrogate or out-of-range sequence.
+std::optional<std::pair<uint32_t, size_t>> decodeUTF8(std::string_view text, size_t at)
+{
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size())
+        return std::nullopt;
+    uint32_t codePoint = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return std::nullopt;
+        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
+    }
+    static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return std::nullopt;
+    return std::pair {codePoint, length};
+}
+
+void appendUnicodeEscape(std::string& out, uint32_t unit)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += hex[(unit >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string WebView::javaScriptStringLiteral(std::string_view text)
+{
+    std::string out = "\"";
+    for (size_t at = 0; at < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '\'' && c != '<' && c != '>') {
+            out += static_cast<char>(c);
+            ++at;
+            continue;
+        }
+        if (c < 0x80) {
+            appendUnicodeEscape(out, c);
+            ++at;
+            continue;
+        }
+        auto decoded = decodeUTF8(text, at);
+        if (!decoded) {
+            appendUnicodeEscape(out, 0xFFFD);
+            ++at;
+            continue;
+        }
+        auto [codePoint, length] = *decoded;
+        if (codePoint >= 0x10000) {
+            appendUnicodeEscape(out, 0xD800 + ((codePoint - 0x10000) >> 10));
+            appendUnicodeEscape(out, 0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+        } else {
+            appendUnicodeEscape(out, codePoint);
+        }
+        at += length;
+    }
+    return out + "\"";
 }
 
 namespace {
@@ -713,7 +758,7 @@ void WebView::insertText(std::string_view text)
         returnKeyPressed();
         return;
     }
-    stringByEvaluatingJavaScript("document.execCommand('insertText',false," + scriptString(text) + ")", {});
+    stringByEvaluatingJavaScript("document.execCommand('insertText',false," + javaScriptStringLiteral(text) + ")", {});
 }
 
 void WebView::deleteBackward()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -54,6 +55,13 @@ public:
     // dropped when the web view goes away first.
     using ScriptCompletion = std::function<void(ErrorOr<std::string>)>;
     void stringByEvaluatingJavaScript(const std::string& script, ScriptCompletion completion);
+
+    // A double-quoted JavaScript string literal that evaluates to `text`
+    // exactly, whatever it holds: only printable ASCII other than quotes,
+    // backslash and angle brackets is written as is, so the literal can end
+    // neither itself nor a script element; bytes that are not UTF-8 become
+    // U+FFFD.
+    static std::string javaScriptStringLiteral(std::string_view text);
 
     // Pages are always laid out at the view's width in CSS pixels (the
     // engine draws them at 2 pixels a point), which is what fitting means

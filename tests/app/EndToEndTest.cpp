@@ -217,3 +217,22 @@ TEST(EndToEndTest, ASearchAdSuggestsAndItsPickedSuggestionIsTheClick)
     ASSERT_EQ(results.size(), 1u) << log;
     EXPECT_EQ(results[0].query, "q=camera");
 }
+
+// A canvas ad in the real program: the tap opens the canvas page, the page
+// is told the ad's address (its frame then loads the ad's page), and its
+// Close button gives the banner back, which takes the next tap again.
+TEST(EndToEndTest, ACanvasAdOpensItsPageAndClosesFromIt)
+{
+    testing_support::SandboxScope sandbox;
+    ASSERT_TRUE(sandbox.server().catalog().serveNext("02"));
+    testing_support::TemporaryDirectory directory;
+    int status = 0;
+    std::string log = runHeadlessAgainstSandbox(sandbox, directory,
+        "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\ntap 160 456\nsettle 20\nwait 6\nscreenshot canvas\n"
+        "tap 287 121\nwait 2\nscreenshot closed\ntap 160 456\nsettle 20\nwait 1\nquit\n", &status);
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_TRUE(std::filesystem::exists(directory.file("out/001-canvas.png")));
+    EXPECT_EQ(sandbox.requestsTo("/static/iphone/canvas.html").size(), 2u) << log;
+    EXPECT_GE(sandbox.requestsTo("/gallery.html").size(), 1u) << log;
+    EXPECT_EQ(sandbox.requestsTo("/click/02-canvas-text").size(), 2u) << log;
+}

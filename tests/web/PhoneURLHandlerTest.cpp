@@ -108,6 +108,26 @@ TEST_F(PhoneURLHandlerTest, ACallIsConfirmedThenShownUntilEnded)
     EXPECT_EQ(phone->openedURLs().size(), 1u);
 }
 
+TEST(PhoneNumberTest, TheNumberWithOrWithoutSlashes)
+{
+    struct Case {
+        const char* address;
+        const char* number;
+    } cases[] = {
+        {"tel:555-0123", "555-0123"},
+        {"tel://555-0123", "555-0123"},
+        {"TEL://555-0123", "555-0123"},
+        {"tel:+1%20555%200123", "+1 555 0123"},
+        {"tel://+1-555-0123", "+1-555-0123"},
+        {"tel:", ""},
+    };
+    for (const auto& c : cases) {
+        auto parsed = URL::parse(c.address);
+        ASSERT_TRUE(parsed) << c.address;
+        EXPECT_EQ(PhoneURLHandler::phoneNumber(*parsed), c.number) << c.address;
+    }
+}
+
 TEST_F(PhoneURLHandlerTest, ACancelledCallShowsNothing)
 {
     Application::shared().openURL(url("tel:555-0199"));

@@ -163,6 +163,41 @@ TEST_F(WebViewTest, ScriptsAnswerOnTheRunLoop)
     EXPECT_TRUE(broken->isError());
 }
 
+// Any text, written as a literal, evaluates to itself (ill-formed UTF-8 to
+// U+FFFD), and the literal is plain ASCII that can end neither itself nor a
+// script element.
+TEST_F(WebViewTest, StringLiteralsEvaluateToTheirText)
+{
+    struct Case {
+        std::string text;
+        const char* literal;
+        std::string evaluated;
+    } cases[] = {
+        {"plain text", R"("plain text")", "plain text"},
+        {"", R"("")", ""},
+        {"'\"\\", R"("\u0027\u0022\u005c")", "'\"\\"},
+        {"a\nb\rc\td", R"("a\u000ab\u000dc\u0009d")", "a\nb\rc\td"},
+        {"</script><!--", R"("\u003c/script\u003e\u003c!--")", "</script><!--"},
+        {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")", "\xE2\x80\xA8\xE2\x80\xA9"},
+        {"caf\xC3\xA9 \xF0\x9F\x8E\xB5", R"("caf\u00e9 \ud83c\udfb5")", "caf\xC3\xA9 \xF0\x9F\x8E\xB5"},
+        {"\x7F", R"("\u007f")", "\x7F"},
+        // A stray continuation byte, a cut sequence, an overlong form, a surrogate.
+        {"a\x80" "b\xE2\x80" "c\xC0\xAF" "d\xED\xA0\x80", R"("a\ufffdb\ufffd\ufffdc\ufffd\ufffdd\ufffd\ufffd\ufffd")",
+         "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD" "d\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    load("http://www.demo.test/");
+    ASSERT_TRUE(waitForFinish());
+    for (const auto& c : cases) {
+        std::string literal = WebView::javaScriptStringLiteral(c.text);
+        EXPECT_EQ(literal, c.literal);
+        std::optional<ErrorOr<std::string>> answer;
+        webView->stringByEvaluatingJavaScript(literal, [&](ErrorOr<std::string> result) { answer = std::move(result); });
+        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+        ASSERT_FALSE(answer->isError()) << c.literal;
+        EXPECT_EQ(answer->value(), c.evaluated) << c.literal;
+    }
+}
+
 TEST_F(WebViewTest, AnAnswerForAViewThatIsGoneIsDropped)
 {
     load("http://www.demo.test/");
