@@ -22,16 +22,6 @@ using namespace platform;
 
 namespace {
 
-std::string describe(const std::optional<URL>& url) { return url ? url->absoluteString() : std::string("(null)"); }
-
-// The page does not exist yet: say so and let the system have the address.
-void openOutside(const char* operation, const std::optional<URL>& url)
-{
-    Log::write(std::string(operation) + ": " + describe(url) + (url ? ", opened outside the application" : ", nothing to open"));
-    if (url)
-        Application::shared().openURL(*url);
-}
-
 std::optional<std::string> stringIn(const std::optional<Value>& response, std::string_view key)
 {
     if (!response)

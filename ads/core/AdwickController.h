@@ -48,10 +48,9 @@ public:
     std::shared_ptr<AdwickSingleAdView> createSingleAdViewWithAd(const std::shared_ptr<AdwickAd>&);
     void restoreAdAfterClickAnimationIfPossibleForAd(AdwickAd&);
 
-    // Landing pages. The click dispatch reaches every page through these;
-    // until a page exists its operation logs one line and opens the
-    // destination outside the application. With no destination they open
-    // nothing.
+    // Landing pages. The click dispatch reaches every page through these
+    // (virtual, so a test can see which one a response reaches). With no
+    // destination they open nothing.
     virtual void launchWebClick(const std::optional<platform::URL>& url);
     virtual void displayEmbeddedBrowserWithURL(const std::optional<platform::URL>& url);
     virtual void displayCanvasWithURL(const std::optional<platform::URL>& url, AdwickAd& ad);
