@@ -297,7 +297,10 @@ void AdwickSearchViewController::performSearch(const std::optional<std::string>&
     std::vector<std::pair<std::string, Value>> entries;
     bool replaced = false;
     if (originalAd_) {
-        for (const auto& entry : originalAd_->userDemographicInfo().entries()) {
+        // Kept in a variable: a range over the entries of a temporary would
+        // outlive the value that holds them.
+        const Value demographics = originalAd_->userDemographicInfo();
+        for (const auto& entry : demographics.entries()) {
             std::string key(entry.key.asString());
             if (key == "query") {
                 entries.emplace_back(key, Value(*query));

@@ -267,7 +267,8 @@ TEST_F(AdwickAdTest, ResponseKeysAreReadByKindAndDecideTheForm)
         {R"({"text": "Hi", "6": "url", "204": "@evil.test/x.png", )" + click + "}", false, AdwickAd::TextAd, "Hi"},
         {R"({"text": "Hi", "6": "url", "204": "/static/iphone/ads/missing.png", )" + click + "}", false, AdwickAd::TextAd, "Hi"},
         {R"({"text": "Hi", "6": "url", "204": "/static/iphone/img/../../web/index.html", )" + click + "}", false, AdwickAd::TextAd, "Hi"},
-        {R"({"text": "Hi", "6": "url", "markup": {"v": []}, )" + click + "}", false, AdwickAd::TextAd, "Hi"},
+        // Markup needs no image: an empty flex ad loads as soon as it is built.
+        {R"({"text": "Hi", "6": "url", "markup": {"v": []}, )" + click + "}", true, AdwickAd::TextAd, "Hi"},
         {R"(["not", "an", "object"])", false, AdwickAd::TextAd, std::nullopt},
         {"", false, AdwickAd::TextAd, std::nullopt},
         {"{}", false, AdwickAd::TextAd, std::nullopt},
@@ -284,8 +285,9 @@ TEST_F(AdwickAdTest, ResponseKeysAreReadByKindAndDecideTheForm)
         if (c.loads) {
             EXPECT_EQ(ad->medium(), c.medium);
             EXPECT_EQ(ad->text(), c.text);
-            EXPECT_TRUE(ad->userImage());
-            EXPECT_TRUE(ad->actionImage());
+            // A flex ad draws its own elements; a classic one has both images.
+            EXPECT_EQ(bool(ad->userImage()), !ad->flexAd());
+            EXPECT_EQ(bool(ad->actionImage()), !ad->flexAd());
             EXPECT_EQ(ad->actionImageName(), "url");
         }
     }
