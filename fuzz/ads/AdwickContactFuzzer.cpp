@@ -16,21 +16,28 @@
 
 namespace {
 
-std::shared_ptr<platform::AddressBook> fuzzAddressBook()
-{
-    // The cards go to a folder of this process's own, never the user's book.
-    static const std::string folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("tw-contact-fuzz-" + std::to_string(getpid()));
+// The cards go to a folder of this process's own, never the user's book,
+// removed again at exit.
+struct FuzzFolder {
+    FuzzFolder()
+        : path((std::filesystem::temp_directory_path() / ("tw-contact-fuzz-" + std::to_string(getpid()))).string())
+    {
         std::filesystem::create_directories(path);
         setenv(platform::AddressBook::directoryEnvironmentVariable, path.c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
         platform::Log::setObserver([](std::string_view) {});
-        return path.string();
-    }();
-    auto book = platform::AddressBook::create(folder);
+    }
+    ~FuzzFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+std::shared_ptr<platform::AddressBook> fuzzAddressBook()
+{
+    static const FuzzFolder folder;
+    auto book = platform::AddressBook::create(folder.path);
     return book ? *book : nullptr;
 }
 
