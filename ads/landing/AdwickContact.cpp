@@ -27,10 +27,13 @@ std::optional<Value> dictionaryMember(const Value& dictionary, std::string_view 
     return value && value->isDictionary() ? std::optional(*value) : std::nullopt;
 }
 
+// A name from the network may hold characters a card cannot keep; compare it
+// as the card keeps it, or a card once saved is never found (nor replaced)
+// again.
 bool isOrganizationCard(const AddressBookRecord& record, std::string_view organization)
 {
     return record.recordType() == AddressBookRecord::RecordType::Person && record.kind() == AddressBookRecord::Kind::Organization
-        && record.organization() == organization;
+        && record.organization() == AddressBookRecord::organizationAsStored(organization);
 }
 
 std::shared_ptr<AddressBook> openAddressBook()

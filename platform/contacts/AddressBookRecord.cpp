@@ -125,6 +125,11 @@ std::optional<std::string> AddressBookRecord::organization() const
     return VCard::components(org->value).front();
 }
 
+std::string AddressBookRecord::organizationAsStored(std::string_view name)
+{
+    return VCard::components(VCard::escapeText(name)).front();
+}
+
 void AddressBookRecord::setOrganization(std::string_view name)
 {
     auto previous = organization();

@@ -39,6 +39,9 @@ public:
     const std::string& uid() const { return uid_; }
 
     std::optional<std::string> organization() const;
+    // What organization() gives back after setOrganization(name) and a save:
+    // a card keeps line breaks as "\n" and drops other control characters.
+    static std::string organizationAsStored(std::string_view name);
     void setOrganization(std::string_view name);
     std::optional<std::string> note() const;
     void setNote(std::string_view note);

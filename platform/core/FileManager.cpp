@@ -1,5 +1,6 @@
 #include "platform/core/FileManager.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -63,8 +64,23 @@ ErrorOrVoid FileManager::createDirectory(const std::string& path, bool withInter
     return {};
 }
 
+namespace {
+
+std::atomic<FileManager::WriteStepObserver> writeStepObserver {nullptr};
+
+void writeStep()
+{
+    if (auto observer = writeStepObserver.load(std::memory_order_relaxed))
+        observer();
+}
+
+}  // namespace
+
+void FileManager::setWriteStepObserverForTesting(WriteStepObserver observer) { writeStepObserver = observer; }
+
 ErrorOrVoid FileManager::writeAtomically(const std::string& path, std::span<const uint8_t> contents)
 {
+    writeStep();
     std::random_device random;
     // Beside the target, so the rename stays on one file system, and of a
     // fixed length, so a name near the file-name limit can still be stored.
@@ -73,6 +89,7 @@ ErrorOrVoid FileManager::writeAtomically(const std::string& path, std::span<cons
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0)
         return posixError(errno, "cannot write", path);
+    writeStep();
     size_t written = 0;
     while (written < contents.size()) {
         ssize_t n = ::write(fd.get(), contents.data() + written, contents.size() - written);
@@ -85,16 +102,19 @@ ErrorOrVoid FileManager::writeAtomically(const std::string& path, std::span<cons
         }
         written += static_cast<size_t>(n);
     }
+    writeStep();
     if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
         int code = errno;
         ::unlink(temporary.c_str());
         return posixError(code, "cannot write", path);
     }
+    writeStep();
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         int code = errno;
         ::unlink(temporary.c_str());
         return posixError(code, "cannot replace", path);
     }
+    writeStep();
     return {};
 }
 

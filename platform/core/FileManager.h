@@ -30,6 +30,10 @@ public:
     // leaves whatever was at `path` intact.
     static ErrorOrVoid writeAtomically(const std::string& path, std::span<const uint8_t> contents);
     static ErrorOrVoid writeAtomically(const std::string& path, std::string_view contents);
+    // Tests: called before each step of writeAtomically that touches the disk
+    // and once after the last, so a test can stop the process at any of them.
+    using WriteStepObserver = void (*)();
+    static void setWriteStepObserverForTesting(WriteStepObserver observer);
     static ErrorOr<std::string> readFile(const std::string& path, size_t limit = defaultReadLimit);
     static bool fileExists(const std::string& path);
     // Does not follow a symbolic link at `path`.

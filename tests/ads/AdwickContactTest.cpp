@@ -248,3 +248,21 @@ TEST_F(AdwickContactTest, APictureThatIsNoPictureLeavesTheCardAsItIs)
         EXPECT_EQ(cards[0]->note(), "Open Monday to Saturday, 8 to 6.") << c.location;
     }
 }
+
+// A card cannot keep a NUL or a lone carriage return; such a name must still
+// find, replace and delete the card it saved, not pile up copies.
+TEST_F(AdwickContactTest, ANameTheCardCannotKeepExactlyStillFindsItsCard)
+{
+    for (std::string name : {std::string("Nul\0Byte", 8), std::string("Carriage\rReturn"), std::string("Bell\a")}) {
+        SCOPED_TRACE(name);
+        AdwickContact::create(Value::dictionary({{"organization", name}, {"note", "first"}}))->addToAddressBook();
+        AdwickContact::create(Value::dictionary({{"organization", name}, {"note", "second"}}))->addToAddressBook();
+        auto back = AdwickContact::createWithAddressBookEntryForOrganization(name);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->note(), "second");
+        auto book = *AddressBook::create(contactsFolder.path());
+        EXPECT_EQ(book->allPeople().size(), 1u);
+        EXPECT_TRUE(AdwickContact::deleteContact(name, *book));
+        EXPECT_FALSE(AdwickContact::createWithAddressBookEntryForOrganization(name));
+    }
+}

@@ -53,6 +53,27 @@ TEST_F(AdwickLocalizerTest, PathsAndLanguage)
     EXPECT_EQ(AdwickLocalizer::preferredLanguageFrom(*defaults), "de");
 }
 
+// The language names a file and a download: whatever it holds, the file is
+// one name inside the cache folder and the address keeps its path.
+TEST_F(AdwickLocalizerTest, HostileLanguagesStayOneFileNameAndOneAddressSegment)
+{
+    const std::string folder = AdwickLocalizer::cacheDirectory() + "/";
+    for (std::string language : {std::string(".."), std::string("../../etc/passwd"), std::string("a/b"),
+                                 std::string("nul\0byte", 8), std::string(300, 'l'), std::string()}) {
+        SCOPED_TRACE(language);
+        std::string file = AdwickLocalizer::stringsPathForLanguage(language);
+        ASSERT_TRUE(file.starts_with(folder));
+        std::string name = file.substr(folder.size());
+        EXPECT_EQ(name.find('/'), std::string::npos);
+        EXPECT_EQ(name.find('\0'), std::string::npos);
+        EXPECT_TRUE(name.ends_with(".strings"));
+        // A name too long for the file system is a failed write, not a crash.
+        (void)FileManager::writeAtomically(file, std::string_view("{}"));
+        std::string address = AdwickLocalizer::downloadURLForLanguage(language);
+        EXPECT_TRUE(address.starts_with("http://static.adwick.test/static/iphone/i18n/20090609/"));
+    }
+}
+
 TEST_F(AdwickLocalizerTest, WithoutAFileEveryKeyIsItsOwnTranslation)
 {
     EXPECT_EQ(localizer().localizedStringForKey("Ads by Adwick"), "Ads by Adwick");

@@ -120,6 +120,10 @@ TEST_F(AdwickURLDownloadTest, FailuresGiveExactlyOneCallbackWithTheirCode)
         {"http://static.adwick.test/static/iphone/img/url.png", AdwickURLDownload::ConnectionFailed},
         {"ftp://www.demo.test/file", AdwickURLDownload::ConnectionCreationFailed},
         {"file:///etc/passwd", AdwickURLDownload::ConnectionCreationFailed},
+        {"javascript:alert(document.cookie)", AdwickURLDownload::ConnectionCreationFailed},
+        {"data:text/plain;base64,SGVsbG8=", AdwickURLDownload::ConnectionCreationFailed},
+        {"adwick-custom://www.demo.test/file", AdwickURLDownload::ConnectionCreationFailed},
+        {"http:///no-host", AdwickURLDownload::ConnectionCreationFailed},
         {"not a url at all", AdwickURLDownload::ConnectionCreationFailed},
     };
     for (const auto& c : cases) {

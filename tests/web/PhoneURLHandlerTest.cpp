@@ -170,6 +170,23 @@ TEST_F(PhoneURLHandlerTest, StoreAndWebAddressesOpenTheirScreens)
     EXPECT_EQ(phone->openedURLs().size(), 3u);
 }
 
+// Addresses from ad responses reach openURL: a scheme the phone has no app
+// for opens nothing at all, above all not a page that would run it.
+TEST_F(PhoneURLHandlerTest, OtherSchemesOpenNothing)
+{
+    for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,<script>alert(1)</script>",
+                                "adwick-custom://run?cmd=1", "about:blank"}) {
+        SCOPED_TRACE(address);
+        auto parsed = URL::parse(address);
+        if (!parsed)
+            continue;  // what does not parse cannot be handed over at all
+        EXPECT_FALSE(Application::shared().openURL(*parsed));
+        EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::None);
+        EXPECT_FALSE(phone->screenWindow());
+    }
+    EXPECT_EQ(Application::shared().windows().size(), 1u);
+}
+
 TEST(PhoneMailtoTest, ParsesTheFields)
 {
     auto draft = PhoneURLHandler::parseMailto(url("mailto:a%40b.test?Subject=x%26y&body=1+1%3D2&to=c@d.test&junk"));
