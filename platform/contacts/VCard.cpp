@@ -1,5 +1,7 @@
 #include "platform/contacts/VCard.h"
 
+#include "platform/core/UTF8.h"
+
 #include <cstdint>
 
 namespace platform {
@@ -9,45 +11,6 @@ namespace {
 Error vcardError(std::string message)
 {
     return Error(std::string(VCard::errorDomain), -1, std::move(message));
-}
-
-bool isValidUTF8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        uint8_t c = static_cast<uint8_t>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        uint32_t codePoint;
-        if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            uint8_t next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 char upper(char c)
@@ -202,7 +165,7 @@ std::vector<std::string> VCard::Property::parameterValues(std::string_view param
 
 ErrorOr<VCard> VCard::parse(std::string_view text)
 {
-    if (!isValidUTF8(text))
+    if (!platform::UTF8::isValid(text))
         return vcardError("the card is not UTF-8 text");
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);

@@ -1,6 +1,7 @@
 #include "platform/core/URL.h"
 
 #include "platform/core/ASCII.h"
+#include "platform/core/UTF8.h"
 
 #include <charconv>
 #include <cstdint>
@@ -40,44 +41,6 @@ bool escapesAreWellFormed(std::string_view text)
         if (i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)
             return false;
         i += 2;
-    }
-    return true;
-}
-
-bool isValidUTF8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t length;
-        uint32_t codePoint;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > s.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            auto continuation = static_cast<unsigned char>(s[i + k]);
-            if ((continuation & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (continuation & 0x3F);
-        }
-        static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += length;
     }
     return true;
 }
@@ -353,7 +316,7 @@ std::optional<std::string> URL::percentUnescape(std::string_view text, Decoding 
         result += static_cast<char>(byte);
         i += 2;
     }
-    if (decoding == Decoding::UTF8 && !isValidUTF8(result))
+    if (decoding == Decoding::UTF8 && !UTF8::isValid(result))
         return std::nullopt;
     if (decoding == Decoding::ASCII) {
         for (char c : result) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -10,6 +11,10 @@ namespace platform {
 // value (generalized UTF-8), so a caller that must reject them checks first.
 class UTF8 {
 public:
+    // Well-formed UTF-8 only: no overlong forms, surrogates or code points
+    // beyond U+10FFFF.
+    static bool isValid(std::string_view);
+
     // Writes 1 to 4 bytes and returns how many.
     static size_t encode(uint32_t codePoint, char* out)
     {
