@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <charconv>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -74,18 +77,54 @@ void writeStep()
         observer();
 }
 
+constexpr std::string_view temporaryPrefix = ".tmp-";
+
+// The process that wrote a temporary named ".tmp-PID-N", if the name is one.
+std::optional<pid_t> temporaryWriter(std::string_view name)
+{
+    if (!name.starts_with(temporaryPrefix))
+        return std::nullopt;
+    name.remove_prefix(temporaryPrefix.size());
+    pid_t pid = 0;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-')
+        return std::nullopt;
+    std::string_view rest(end + 1, name.data() + name.size() - end - 1);
+    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return pid;
+}
+
 }  // namespace
+
+void FileManager::removeStaleTemporaries(const std::string& directory)
+{
+    DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!folder)
+        return;
+    pid_t self = ::getpid();
+    while (dirent* entry = ::readdir(folder)) {
+        auto pid = temporaryWriter(entry->d_name);
+        // A live writer, ours or another process's, may still rename its file.
+        if (!pid || *pid == self || ::kill(*pid, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
 
 void FileManager::setWriteStepObserverForTesting(WriteStepObserver observer) { writeStepObserver = observer; }
 
 ErrorOrVoid FileManager::writeAtomically(const std::string& path, std::span<const uint8_t> contents)
 {
+    std::string directory = deletingLastPathComponent(path);
+    removeStaleTemporaries(directory);
     writeStep();
     std::random_device random;
     // Beside the target, so the rename stays on one file system, and of a
     // fixed length, so a name near the file-name limit can still be stored.
-    std::string temporary = appendingPathComponent(deletingLastPathComponent(path),
-                                                   ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+    std::string temporary = appendingPathComponent(directory, std::string(temporaryPrefix) + std::to_string(::getpid()) + "-" +
+                                                                  std::to_string(random()));
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0)
         return posixError(errno, "cannot write", path);

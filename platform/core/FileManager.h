@@ -30,6 +30,10 @@ public:
     // leaves whatever was at `path` intact.
     static ErrorOrVoid writeAtomically(const std::string& path, std::span<const uint8_t> contents);
     static ErrorOrVoid writeAtomically(const std::string& path, std::string_view contents);
+    // Removes the temporaries that writes of processes no longer running
+    // left in `directory` (a process killed before its rename). Every
+    // writeAtomically does this for its own folder first.
+    static void removeStaleTemporaries(const std::string& directory);
     // Tests: called before each step of writeAtomically that touches the disk
     // and once after the last, so a test can stop the process at any of them.
     using WriteStepObserver = void (*)();

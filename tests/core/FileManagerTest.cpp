@@ -2,9 +2,14 @@
 
 #include "TemporaryDirectory.h"
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -63,6 +68,53 @@ TEST(FileManagerTest, FailedRenameLeavesTheOldFileIntactAndNoTemporary)
 
 // The temporary file must not grow with the target's name, or names near the
 // 255-byte limit could never be stored.
+namespace {
+
+int writesBeforeKill = 0;
+
+}  // namespace
+
+// A writer killed between creating its temporary and renaming it leaves the
+// temporary behind; the next write into that folder removes it, and only
+// temporaries of processes that are gone.
+TEST(FileManagerTest, AWriteRemovesTheTemporariesOfKilledWriters)
+{
+    testing_support::TemporaryDirectory directory;
+    pid_t child = ::fork();
+    if (child == 0) {
+        FileManager::setWriteStepObserverForTesting([] {
+            if (++writesBeforeKill == 3)  // the temporary holds the bytes, not yet renamed
+                ::raise(SIGKILL);
+        });
+        (void)FileManager::writeAtomically(directory.file("target"), std::string_view("new"));
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::string killed = ".tmp-" + std::to_string(child);
+    auto before = leftovers();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_TRUE(before[0].starts_with(killed + "-")) << before[0];
+
+    // A live writer's temporary (ours) and names that only look alike stay.
+    std::string ours = ".tmp-" + std::to_string(::getpid()) + "-7";
+    for (std::string name : {ours, std::string(".tmp-") + std::to_string(child), std::string(".tmp-x-1"), std::string("tmp-1-1")})
+        ASSERT_FALSE(FileManager::writeAtomically(directory.file(name), std::string_view("keep")).isError());
+    ASSERT_FALSE(FileManager::writeAtomically(directory.file("target"), std::string_view("new")).isError());
+    auto after = leftovers();
+    EXPECT_EQ(after, (std::vector<std::string> {".tmp-" + std::to_string(child), ".tmp-x-1", ours, "target", "tmp-1-1"}));
+}
+
 TEST(FileManagerTest, WritesNamesUpToTheFileNameLimit)
 {
     testing_support::TemporaryDirectory dir;

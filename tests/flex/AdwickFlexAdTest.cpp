@@ -15,7 +15,11 @@
 #include "platform/core/FileManager.h"
 #include "platform/core/RunLoop.h"
 #include "platform/gfx/Font.h"
+#include "platform/gfx/Image.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/controls/PageControl.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +356,65 @@ TEST_F(AdwickFlexAdTest, MarkupBeyondTheLimitsFailsTheAd)
     download(R"({"v": [)" + fourDeep + "]}");
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_TRUE(outcome->loaded);
+}
+
+namespace {
+
+bool finite(const Rect& r)
+{
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) && std::isfinite(r.size.height);
+}
+
+// Every view below `view` has a finite frame, and labels a usable font size.
+void expectFiniteViews(View& view, const std::string& number)
+{
+    EXPECT_TRUE(finite(view.frame())) << number;
+    EXPECT_TRUE(std::isfinite(view.alpha())) << number;
+    if (auto* label = dynamic_cast<AdwickLabelView*>(&view)) {
+        EXPECT_TRUE(std::isfinite(label->font()->pointSize()) && label->font()->pointSize() <= 1000) << number;
+        EXPECT_TRUE(std::isfinite(label->minimumFontSize())) << number;
+    }
+    for (const auto& subview : view.subviews())
+        expectFiniteViews(*subview, number);
+}
+
+}  // namespace
+
+// Numbers from the ad server that no drawing can use: each one stands in for
+// every number of every element kind and animation at once. The ad builds or
+// fails, its views stay finite, and its frames draw.
+TEST_F(AdwickFlexAdTest, HugeOrInfiniteNumbersInEveryFieldLeaveFiniteViewsThatDraw)
+{
+    const char* numbers[] = {"1e400", "-1e400", "1e308", "-1e308", "99999999999999999999999", "-9223372036854775808",
+                             "\"1e999\"", "\"nan\"", "\"inf\"", "\"-infinity\"", "0", "-0"};
+    const char* keys[] = {"fs", "mfs", "nol", "bw", "br", "bcmp", "ia", "ip", "pr", "ta", "afstfw", "ucat"};
+    for (const char* n : numbers) {
+        std::string number = n;
+        std::string four = "[" + number + "," + number + "," + number + "," + number + "]";
+        std::string common;
+        for (const char* key : keys)
+            common += ", \"" + std::string(key) + "\": " + number;
+        common += ", \"f\": " + four + ", \"bgc\": " + four + ", \"fc\": " + four;
+        std::string timing = R"("d": )" + number + R"(, "bt": )" + number + R"(, "rc": )" + number + R"(, "s": )" + number + R"(, "to": )" + number;
+        std::string animations = R"("a": [{"kp": "opacity", "vt": "F", "fv": )" + number + R"(, "tv": )" + number + ", " + timing +
+            R"(}, {"kp": "position", "vt": "P", "vs": [[)" + number + "," + number + "], [" + number + "," + number +
+            R"(]], "kt": [0, 1], )" + timing + R"(}], "ag": {)" + timing + "}";
+        std::string json = R"({"$": {"logo": {"u": "http://static.adwick.test/static/iphone/flex/logo.png"}}, "bc": )" + four +
+            R"(, "v": [{"t": "bg")" + common + R"(}, {"t": "l", "x": "Hello")" + common + ", " + animations +
+            R"(}, {"t": "i", "$": "logo", "b": true)" + common + R"(}, {"t": "p", "p": [{"v": [{"t": "P")" + common +
+            R"(}]}, {"v": []}])" + common + R"(}, {"t": "P")" + common + "}]}";
+        outcome = std::make_shared<Outcome>();
+        auto flexAd = build(json, {{"logo", asset("logo.png")}});
+        ASSERT_EQ(outcome->calls, 1) << number;
+        auto container = flexAd->containerView();
+        expectFiniteViews(*container, number);
+        container->layoutIfNeeded();
+        for (double t : {0.0, 0.5, 3.0}) {
+            auto frame = Compositor::snapshot(*container, 2, t);
+            ASSERT_TRUE(frame) << number;
+            EXPECT_EQ(frame->pixelWidth(), 640) << number;
+        }
+    }
 }
 
 TEST_F(AdwickFlexAdTest, AssetsInHandBeyondTheByteLimitOrNotImages)

@@ -57,6 +57,11 @@ TEST(AdwickBrowserPolicyTest, LoadPolicyRowByRow)
         bool cleaner;
     } cases[] = {
         {"file:///etc/passwd", false, false, false},
+        {"FILE:///etc/passwd", false, false, false},
+        // Never run or shown in the page: the phone gets them, and opens nothing for them.
+        {"javascript:alert(document.cookie)", false, true, false},
+        {"data:text/html,<script>alert(1)</script>", false, true, false},
+        {"x-custom-app://run?cmd=rm", false, true, false},
         {"about:blank", true, false, false},
         // Other schemes go to the phone; the page stays where it is.
         {"tel:555-0123", false, true, false},
