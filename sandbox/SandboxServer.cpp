@@ -6,17 +6,13 @@
 #include "platform/core/MarkupText.h"
 #include "platform/core/URL.h"
 #include "sandbox/JSONText.h"
+#include "sandbox/StoppableHTTPServer.h"
 
-#include <fcntl.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -82,54 +78,6 @@ const char transparentPixel[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\
 
 constexpr size_t hugeBodyLimit = size_t(1) << 30;
 
-int localPortOf(int socket, bool connected)
-{
-    sockaddr_storage address {};
-    socklen_t length = sizeof address;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return -1;
-    if (connected) {
-        sockaddr_storage peer {};
-        socklen_t peerLength = sizeof peer;
-        if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
-            return -1;
-    }
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    return -1;
-}
-
-// Shuts down every connection this process accepted on `port`. The library
-// notices a stop only between requests and between chunks, so without this a
-// worker reading a half-sent request, waiting on an idle kept-alive
-// connection or writing to a client that no longer reads would hold stop()
-// for its whole time-out. Each descriptor is checked and shut down through a
-// duplicate of its own, so one closed and reused meanwhile is never touched.
-void shutDownConnectionsOn(int port)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        int descriptor = -1;
-        auto name = entry.path().filename().string();
-        auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), descriptor);
-        if (failure != std::errc() || end != name.data() + name.size())
-            continue;
-        // Only sockets are duplicated: closing a duplicate of a regular file
-        // would drop the process's record locks on it.
-        struct stat status {};
-        if (::fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode))
-            continue;
-        int duplicate = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-        if (duplicate < 0)
-            continue;
-        if (localPortOf(duplicate, true) == port)
-            ::shutdown(duplicate, SHUT_RDWR);
-        ::close(duplicate);
-    }
-}
-
 }  // namespace
 
 std::string SandboxServer::defaultDataDirectory()
@@ -176,7 +124,7 @@ SandboxServer::SandboxServer(Options options, std::unique_ptr<AdCatalog> catalog
     : options_(std::move(options))
     , catalog_(std::move(catalog))
     , log_(options_.logFile)
-    , server_(std::make_unique<httplib::Server>())
+    , server_(std::make_unique<StoppableHTTPServer>())
 {
     // Generated pages look like the demo site's own: its stylesheet, inline,
     // since they are served under other hosts too.
@@ -259,7 +207,7 @@ void SandboxServer::stop()
     // The listener closes first, so no connection arrives after the sweep.
     server_->stop();
     if (thread_.joinable()) {
-        shutDownConnectionsOn(port_);
+        server_->shutDownConnections();
         thread_.join();
     }
 }

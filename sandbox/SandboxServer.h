@@ -12,12 +12,13 @@
 #include <thread>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }
 
 namespace sandbox {
+
+class StoppableHTTPServer;
 
 // A local stand-in for the ad network and the outside web: one HTTP server
 // on loopback that answers for many host names under ".test". Clients reach
@@ -88,7 +89,7 @@ private:
     std::unique_ptr<AdCatalog> catalog_;
     RequestLog log_;
     FaultSwitches faults_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<StoppableHTTPServer> server_;
     std::thread thread_;
     int port_ = 0;
     int listeningSocket_ = -1;
