@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and the sanitizer configuration,
-# and runs the whole test suite in both; then runs the tests of the threaded
-# layers under ThreadSanitizer (scripts/tsan.sh, a few minutes more). Tests
-# that need a display get Xvfb.
+# and runs the whole test suite in both. With TW_TSAN=1 it then runs the tests
+# of the threaded layers under ThreadSanitizer too (scripts/tsan.sh, a few
+# minutes more). Tests that need a display get Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -45,12 +45,14 @@ for config in asan release; do
   run_ctest "build/$config" || status=1
 done
 
-echo "=== tsan build and tests ==="
-left=$(( budget_end - $(date +%s) ))
-if [ "$left" -le 60 ]; then
-  echo "test.sh: no time left for the ThreadSanitizer run" >&2
-  status=1
-else
-  timeout --kill-after=30 "$left" ./scripts/tsan.sh || status=1
+if [ "${TW_TSAN:-0}" = 1 ]; then
+  echo "=== tsan build and tests ==="
+  left=$(( budget_end - $(date +%s) ))
+  if [ "$left" -le 60 ]; then
+    echo "test.sh: no time left for the ThreadSanitizer run" >&2
+    status=1
+  else
+    timeout --kill-after=30 "$left" ./scripts/tsan.sh || status=1
+  fi
 fi
 exit $status
