@@ -217,8 +217,10 @@ void AdwickBrowserController::dismissModal()
 
 bool AdwickBrowserController::shouldStartLoadWithRequest(WebView&, const URLRequest& request, WebViewNavigationType)
 {
+    // An address the policy cannot read cannot pass it: the engine would
+    // otherwise load what no rule below has looked at.
     if (!request.url())
-        return true;
+        return false;
     navigationIsStoreLink_ = false;
     return applyLoadPolicy(*request.url(), true);
 }
@@ -226,7 +228,7 @@ bool AdwickBrowserController::shouldStartLoadWithRequest(WebView&, const URLRequ
 bool AdwickBrowserController::shouldFollowRedirectToRequest(WebView&, const URLRequest& request)
 {
     if (!request.url())
-        return true;
+        return false;
     return applyLoadPolicy(*request.url(), !navigationIsStoreLink_);
 }
 

@@ -60,7 +60,10 @@ TEST(AdwickBrowserPolicyTest, LoadPolicyRowByRow)
         {"FILE:///etc/passwd", false, false, false},
         // Never run or shown in the page: the phone gets them, and opens nothing for them.
         {"javascript:alert(document.cookie)", false, true, false},
-        {"data:text/html,<script>alert(1)</script>", false, true, false},
+        {"data:text/html,%3Cscript%3Ealert(1)%3C/script%3E", false, true, false},
+        // Nor what the policy cannot read.
+        {"data:text/html,<script>alert(1)</script>", false, false, false},
+        {"http://exa mple.test/", false, false, false},
         {"x-custom-app://run?cmd=rm", false, true, false},
         {"about:blank", true, false, false},
         // Other schemes go to the phone; the page stays where it is.
