@@ -82,18 +82,8 @@ const char transparentPixel[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\
 
 constexpr size_t hugeBodyLimit = size_t(1) << 30;
 
-int localPortOf(int socket, bool connected)
+int portOf(const sockaddr_storage& address)
 {
-    sockaddr_storage address {};
-    socklen_t length = sizeof address;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return -1;
-    if (connected) {
-        sockaddr_storage peer {};
-        socklen_t peerLength = sizeof peer;
-        if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
-            return -1;
-    }
     if (address.ss_family == AF_INET)
         return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
     if (address.ss_family == AF_INET6)
@@ -101,13 +91,26 @@ int localPortOf(int socket, bool connected)
     return -1;
 }
 
-// Shuts down every connection this process accepted on `port`. The library
-// notices a stop only between requests and between chunks, so without this a
-// worker reading a half-sent request, waiting on an idle kept-alive
-// connection or writing to a client that no longer reads would hold stop()
-// for its whole time-out. Each descriptor is checked and shut down through a
-// duplicate of its own, so one closed and reused meanwhile is never touched.
-void shutDownConnectionsOn(int port)
+// The local and the peer port of a connected socket; -1 for what it lacks.
+std::pair<int, int> portsOf(int socket)
+{
+    sockaddr_storage local {};
+    socklen_t length = sizeof local;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return {-1, -1};
+    sockaddr_storage peer {};
+    socklen_t peerLength = sizeof peer;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+        return {portOf(local), -1};
+    return {portOf(local), portOf(peer)};
+}
+
+// Calls `act` with a duplicate of every connected socket of this process on
+// local port `port` (and, unless it is -1, peer port `peerPort`). Each
+// descriptor is checked and acted on through a duplicate of its own, so one
+// closed and reused meanwhile is never touched.
+template<typename Act>
+void forEachConnectionOn(int port, int peerPort, Act act)
 {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
@@ -124,10 +127,34 @@ void shutDownConnectionsOn(int port)
         int duplicate = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
         if (duplicate < 0)
             continue;
-        if (localPortOf(duplicate, true) == port)
-            ::shutdown(duplicate, SHUT_RDWR);
+        auto [local, peer] = portsOf(duplicate);
+        if (local == port && peer != -1 && (peerPort == -1 || peer == peerPort))
+            act(duplicate);
         ::close(duplicate);
     }
+}
+
+// Shuts down every connection this process accepted on `port`. The library
+// notices a stop only between requests and between chunks, so without this a
+// worker reading a half-sent request, waiting on an idle kept-alive
+// connection or writing to a client that no longer reads would hold stop()
+// for its whole time-out.
+void shutDownConnectionsOn(int port)
+{
+    forEachConnectionOn(port, -1, [](int socket) { ::shutdown(socket, SHUT_RDWR); });
+}
+
+// Resets the connection from the client at `peerPort`: the client gets a TCP
+// reset and no byte of an answer. Disconnecting (connect to AF_UNSPEC) sends
+// the reset at once while the library still holds the descriptor; its write
+// of the answer then fails and it closes the connection as after any failure.
+void resetConnection(int port, int peerPort)
+{
+    forEachConnectionOn(port, peerPort, [](int socket) {
+        sockaddr unspecified {};
+        unspecified.sa_family = AF_UNSPEC;
+        (void)::connect(socket, &unspecified, sizeof unspecified);
+    });
 }
 
 }  // namespace
@@ -313,6 +340,11 @@ void SandboxServer::handle(const httplib::Request& request, httplib::Response& r
 
     auto fault = isControl ? std::nullopt : faults_.forPath(entry.path);
     if (fault && fault->delay > 0 && waitFor(fault->delay)) {
+        response.status = 503;
+        return;
+    }
+    if (fault && fault->reset) {
+        resetConnection(port_, request.remote_port);
         response.status = 503;
         return;
     }
