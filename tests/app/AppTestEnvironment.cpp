@@ -96,12 +96,12 @@ size_t matchingFrames(const std::vector<float>& played, size_t frame, const std:
 }
 
 std::string runHeadlessAgainstSandbox(testing_support::SandboxScope& sandbox, const testing_support::TemporaryDirectory& directory,
-    std::string_view script, int* status, const std::string& options)
+    std::string_view script, int* status, const std::string& options, const std::string& environment)
 {
     EXPECT_FALSE(platform::FileManager::writeAtomically(directory.file("script.txt"), script).isError());
     std::string output = directory.file("out");
-    std::string command = "TARNWICK_SANDBOX='" + sandbox.server().address() + "' TW_CONTAINER_DIR='" + directory.file("container") +
-        "' '" + TARNWICK_BINARY + "' --headless --bundle '" + resourcesPath() + "' --script '" + directory.file("script.txt") +
+    std::string command = environment + " TARNWICK_SANDBOX='" + sandbox.server().address() + "' TW_CONTAINER_DIR='" + directory.file("container") +
+        "' TW_CONTACTS_DIR='" + directory.file("contacts") + "' '" + TARNWICK_BINARY + "' --headless --bundle '" + resourcesPath() + "' --script '" + directory.file("script.txt") +
         "' --output '" + output + "' --audio dummy " + options + " > '" + directory.file("stdout.txt") + "' 2>&1";
     *status = std::system(command.c_str());
     auto log = platform::FileManager::readFile(output + "/headless.log");

@@ -36,10 +36,11 @@ std::vector<float> decodedClip(const std::string& path);
 size_t matchingFrames(const std::vector<float>& played, size_t frame, const std::vector<float>& clip);
 
 // Runs the real program headless against the in-process sandbox, playing
-// `script`, with its container and output in `directory`; returns its log
+// `script`, with its container, address book and output in `directory`; returns its log
 // (or, when it wrote none, what it printed). `options` come after the
-// defaults (--audio dummy), so they may replace them.
+// defaults (--audio dummy), so they may replace them; `environment`
+// ("NAME='VALUE' ...") is set for the program.
 std::string runHeadlessAgainstSandbox(testing_support::SandboxScope& sandbox, const testing_support::TemporaryDirectory& directory,
-    std::string_view script, int* status, const std::string& options = "");
+    std::string_view script, int* status, const std::string& options = "", const std::string& environment = "");
 
 }  // namespace apptest
