@@ -84,7 +84,7 @@ struct Endpoint {
     std::string close {};
     std::function<void(const Outcome&)> tookFailurePath {};
     size_t mostRequests = 1;  // more requests to `path` than this would be a retry loop
-    bool posts = false;
+    bool posts = false;       // a POST is never sent twice, not even after a reset
     // Off where a web page has to load and fail: the web engine's loads
     // take real time, which the simulated clock cannot hurry.
     bool virtualTime = true;
