@@ -45,12 +45,15 @@ std::optional<FaultSwitches::Fault> FaultSwitches::Fault::parse(std::string_view
             if (failed != std::errc() || end != value.data() + value.size() || status < 100 || status > 599)
                 return refuse("status must be an HTTP status from 100 to 599, not \"" + value + "\"");
             fault.status = status;
-        } else if (key == "truncate" || key == "garbage" || key == "huge") {
-            bool& into = key == "truncate" ? fault.truncate : key == "garbage" ? fault.garbage : fault.huge;
+        } else if (key == "truncate" || key == "garbage" || key == "huge" || key == "reset") {
+            bool& into = key == "truncate" ? fault.truncate
+                : key == "garbage"         ? fault.garbage
+                : key == "huge"            ? fault.huge
+                                           : fault.reset;
             if (!onOff(into))
                 return refuse(key + " must be 0, 1, true or false, not \"" + value + "\"");
         } else {
-            return refuse("unknown fault switch \"" + key + "\" (delay, status, truncate, garbage, huge)");
+            return refuse("unknown fault switch \"" + key + "\" (delay, status, truncate, garbage, huge, reset)");
         }
     }
     return fault;
@@ -69,6 +72,8 @@ std::string FaultSwitches::Fault::description() const
         text += " garbage";
     if (huge)
         text += " huge";
+    if (reset)
+        text += " reset";
     return text;
 }
 

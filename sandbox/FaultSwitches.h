@@ -17,6 +17,7 @@ public:
         bool truncate = false;      // promise a body, send half, close
         bool garbage = false;       // a body of random bytes
         bool huge = false;          // a body that goes on (up to 1 GiB) while the client reads
+        bool reset = false;         // reset the connection once the request is read, answering nothing
 
         // From a query such as "delay=2&status=500&truncate=1"; "path" is
         // skipped. Refuses (nullopt, with the reason in *error) a delay that

@@ -264,6 +264,11 @@ void SandboxServer::handle(const httplib::Request& request, httplib::Response& r
         response.status = 503;
         return;
     }
+    if (fault && fault->reset) {
+        server_->resetConnectionFrom(request.remote_port);
+        response.status = 503;
+        return;
+    }
     route(entry, response);
     if (fault)
         applyFault(*fault, response);
@@ -360,7 +365,7 @@ bool SandboxServer::handleControl(const RequestLog::Entry& request, httplib::Res
         text += "\nControl:\n  GET /_sandbox/log             the request log, one JSON line each\n"
                 "  DELETE /_sandbox/log          clears it\n"
                 "  GET /_sandbox/faults          the fault switches\n"
-                "  POST /_sandbox/faults?path=P&delay=S&status=N&truncate=1&garbage=1&huge=1\n"
+                "  POST /_sandbox/faults?path=P&delay=S&status=N&truncate=1&garbage=1&huge=1&reset=1\n"
                 "  DELETE /_sandbox/faults[?path=P]\n"
                 "  GET /_sandbox/next-ad         the ad chosen to be served next, if any\n"
                 "  POST /_sandbox/next-ad?ad=ID  serve the catalog ad ID (\"07-url-banner\" or \"07\") next, once\n"

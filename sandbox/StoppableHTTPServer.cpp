@@ -1,5 +1,6 @@
 #include "sandbox/StoppableHTTPServer.h"
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,37 @@ void StoppableHTTPServer::shutDownConnections()
     shuttingDown_ = true;
     for (socket_t socket : connections_)
         ::shutdown(socket, SHUT_RDWR);
+}
+
+namespace {
+
+int peerPortOf(int socket)
+{
+    sockaddr_storage peer {};
+    socklen_t length = sizeof peer;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return -1;
+    if (peer.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
+    if (peer.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+    return -1;
+}
+
+}  // namespace
+
+void StoppableHTTPServer::resetConnectionFrom(int peerPort)
+{
+    std::lock_guard lock(mutex_);
+    for (socket_t socket : connections_) {
+        if (peerPortOf(socket) != peerPort)
+            continue;
+        // Disconnecting sends the reset at once, while the descriptor stays
+        // the worker's to close.
+        sockaddr unspecified {};
+        unspecified.sa_family = AF_UNSPEC;
+        (void)::connect(socket, &unspecified, sizeof unspecified);
+    }
 }
 
 bool StoppableHTTPServer::awaitRequest(socket_t socket) const

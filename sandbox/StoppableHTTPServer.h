@@ -21,6 +21,11 @@ public:
     // Shuts down every connection being served, and every one that begins
     // later; call it after stop(), which closes the listening socket.
     void shutDownConnections();
+    // Resets the connection from the client at `peerPort`: the client gets a
+    // TCP reset and no byte of an answer. The worker serving it may go on
+    // writing; its write fails and it closes the connection as after any
+    // failure.
+    void resetConnectionFrom(int peerPort);
 
 private:
     bool process_and_close_socket(socket_t socket) override;

@@ -35,7 +35,7 @@ void printHelp()
         "\n"
         "Control, on http://127.0.0.1:PORT/: GET /_sandbox/log, DELETE /_sandbox/log,\n"
         "GET /_sandbox/faults, POST /_sandbox/faults?path=P&delay=S&status=N&truncate=1\n"
-        "&garbage=1&huge=1, DELETE /_sandbox/faults[?path=P], GET /_sandbox/next-ad,\n"
+        "&garbage=1&huge=1&reset=1, DELETE /_sandbox/faults[?path=P], GET /_sandbox/next-ad,\n"
         "POST /_sandbox/next-ad?ad=ID (or with an answer as the body).\n",
         sandbox::SandboxServer::defaultDataDirectory().c_str());
 }

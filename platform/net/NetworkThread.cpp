@@ -30,6 +30,10 @@ struct NetworkThread::Transfer::State {
     std::string data;
     size_t bodyBytes = 0;
     bool tooLarge = false;
+    // Requests sent, counting libcurl's own resends after a reused
+    // connection broke before any answer.
+    int attempts = 0;
+    bool resendRefused = false;
     SteadyClock::time_point lastActivity;
     std::weak_ptr<Transfer> self;
 };
@@ -207,6 +211,24 @@ size_t NetworkThread::onHeader(char* buffer, size_t size, size_t count, void* co
     return line.size();
 }
 
+int NetworkThread::onRequestReady(void* context, char*, char*, int, int)
+{
+    // libcurl sends a request again when a reused connection breaks before
+    // any answer, up to five times, each time on another pooled connection:
+    // a server that resets every connection would get it six times. A
+    // connection the server closed as it was reused is the usual case, so
+    // a request that is safe to repeat gets one more try; any other (a
+    // posted click) may already have been acted on and is not sent twice.
+    auto& transfer = *static_cast<Transfer*>(context);
+    auto& state = *transfer.state;
+    int allowed = state.plain ? 2 : 1;
+    if (++state.attempts > allowed) {
+        state.resendRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 size_t NetworkThread::onBody(char* buffer, size_t size, size_t count, void* context)
 {
     auto& transfer = *static_cast<Transfer*>(context);
@@ -252,10 +274,12 @@ void NetworkThread::wakeUpIfSleeping()
 namespace {
 
 using CurlCallback = size_t (*)(char*, size_t, size_t, void*);
+using CurlRequestReadyCallback = int (*)(void*, char*, char*, int, int);
 
 // Options that stay the same for every transfer; set once per handle.
-void setConstantOptions(CURL* easy, CurlCallback onHeader, CurlCallback onBody)
+void setConstantOptions(CURL* easy, CurlCallback onHeader, CurlCallback onBody, CurlRequestReadyCallback onRequestReady)
 {
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, onRequestReady);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -274,7 +298,7 @@ NetworkThread::IdleHandle NetworkThread::takeHandle()
 {
     if (idleHandles_.empty()) {
         CURL* easy = curl_easy_init();
-        setConstantOptions(easy, &NetworkThread::onHeader, &NetworkThread::onBody);
+        setConstantOptions(easy, &NetworkThread::onHeader, &NetworkThread::onBody, &NetworkThread::onRequestReady);
         return {easy, false};
     }
     auto idle = idleHandles_.back();
@@ -291,7 +315,7 @@ void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
     if (needsReset || !plain) {
         // A method or body from an earlier request must not leak into this one.
         curl_easy_reset(easy);
-        setConstantOptions(easy, &NetworkThread::onHeader, &NetworkThread::onBody);
+        setConstantOptions(easy, &NetworkThread::onHeader, &NetworkThread::onBody, &NetworkThread::onRequestReady);
     }
     state->easy = easy;
     state->plain = plain;
@@ -302,6 +326,7 @@ void NetworkThread::addToMulti(const std::shared_ptr<Transfer>& transfer)
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     curl_easy_setopt(easy, CURLOPT_PROXY, transfer->proxy ? transfer->proxy->c_str() : "");
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     auto timeoutMilliseconds = static_cast<long>(std::max(1.0, transfer->timeoutInterval * 1000.0));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
@@ -404,6 +429,9 @@ void NetworkThread::complete(Transfer& transfer, int curlCode)
     if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         batch.end = Batch::End::Failed;
         batch.error = URLError::make(URLError::DataLengthExceedsMaximum);
+    } else if (state.resendRefused) {
+        batch.end = Batch::End::Failed;
+        batch.error = URLError::make(URLError::NetworkConnectionLost);
     } else if (code != CURLE_OK) {
         batch.end = Batch::End::Failed;
         batch.error = URLError::make(errorCodeFor(code, osErrno));

@@ -86,6 +86,7 @@ private:
     void post(const std::shared_ptr<Transfer>&, Batch);
     static size_t onHeader(char* buffer, size_t size, size_t count, void* transfer);
     static size_t onBody(char* buffer, size_t size, size_t count, void* transfer);
+    static int onRequestReady(void* transfer, char* remoteAddress, char* localAddress, int remotePort, int localPort);
 
     std::mutex mutex_;
     std::vector<std::shared_ptr<Transfer>> toStart_;

@@ -5,6 +5,8 @@
 #include "platform/audio/SystemSoundService.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Clock.h"
+#include "platform/core/FileManager.h"
+#include "SandboxScope.h"
 #include "shell/InterfaceRegistry.h"
 #include "TemporaryDirectory.h"
 
@@ -91,6 +93,19 @@ size_t matchingFrames(const std::vector<float>& played, size_t frame, const std:
     while (i < clip.size() && frame + i < played.size() && played[frame + i] == clip[i])
         ++i;
     return i;
+}
+
+std::string runHeadlessAgainstSandbox(testing_support::SandboxScope& sandbox, const testing_support::TemporaryDirectory& directory,
+    std::string_view script, int* status, const std::string& options, const std::string& environment)
+{
+    EXPECT_FALSE(platform::FileManager::writeAtomically(directory.file("script.txt"), script).isError());
+    std::string output = directory.file("out");
+    std::string command = environment + " TARNWICK_SANDBOX='" + sandbox.server().address() + "' TW_CONTAINER_DIR='" + directory.file("container") +
+        "' TW_CONTACTS_DIR='" + directory.file("contacts") + "' '" + TARNWICK_BINARY + "' --headless --bundle '" + resourcesPath() + "' --script '" + directory.file("script.txt") +
+        "' --output '" + output + "' --audio dummy " + options + " > '" + directory.file("stdout.txt") + "' 2>&1";
+    *status = std::system(command.c_str());
+    auto log = platform::FileManager::readFile(output + "/headless.log");
+    return log.isError() ? platform::FileManager::readFile(directory.file("stdout.txt")).value() : log.value();
 }
 
 }  // namespace apptest

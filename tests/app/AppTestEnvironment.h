@@ -4,7 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace testing_support {
+class SandboxScope;
+class TemporaryDirectory;
+}
 
 // What the application tests share: the sound service is process-wide, so
 // one disk-mode service writes everything played in this test program to one
@@ -28,5 +34,13 @@ std::vector<float> decodedClip(const std::string& path);
 // The length of the written audio that matches `clip` exactly from `frame`
 // on (clip.size() when all of it does).
 size_t matchingFrames(const std::vector<float>& played, size_t frame, const std::vector<float>& clip);
+
+// Runs the real program headless against the in-process sandbox, playing
+// `script`, with its container, address book and output in `directory`; returns its log
+// (or, when it wrote none, what it printed). `options` come after the
+// defaults (--audio dummy), so they may replace them; `environment`
+// ("NAME='VALUE' ...") is set for the program.
+std::string runHeadlessAgainstSandbox(testing_support::SandboxScope& sandbox, const testing_support::TemporaryDirectory& directory,
+    std::string_view script, int* status, const std::string& options = "", const std::string& environment = "");
 
 }  // namespace apptest

@@ -44,20 +44,6 @@ TEST(EndToEndTest, HeadlessTapOnAButtonIsHeard)
 
 namespace {
 
-// Runs the real program headless against the in-process sandbox.
-std::string runHeadlessAgainstSandbox(testing_support::SandboxScope& sandbox, testing_support::TemporaryDirectory& directory,
-    std::string_view script, int* status, const std::string& options = "")
-{
-    EXPECT_FALSE(platform::FileManager::writeAtomically(directory.file("script.txt"), script).isError());
-    std::string output = directory.file("out");
-    std::string command = "TARNWICK_SANDBOX='" + sandbox.server().address() + "' TW_CONTAINER_DIR='" + directory.file("container") +
-        "' '" + TARNWICK_BINARY + "' --headless " + options + " --bundle '" + apptest::resourcesPath() + "' --script '" + directory.file("script.txt") +
-        "' --output '" + output + "' --audio dummy > '" + directory.file("stdout.txt") + "' 2>&1";
-    *status = std::system(command.c_str());
-    auto log = platform::FileManager::readFile(output + "/headless.log");
-    return log.isError() ? platform::FileManager::readFile(directory.file("stdout.txt")).value() : log.value();
-}
-
 struct HeadlessRun {
     int status;
     std::string output;  // standard output and error
@@ -84,7 +70,7 @@ TEST(EndToEndTest, ABannerAdIsShownAndATapReportsTheClickWithItsTouches)
     ASSERT_TRUE(sandbox.server().catalog().serveNext("01"));
     testing_support::TemporaryDirectory directory;
     int status = 0;
-    std::string log = runHeadlessAgainstSandbox(sandbox, directory,
+    std::string log = apptest::runHeadlessAgainstSandbox(sandbox, directory,
         "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\nscreenshot ad\ntap 160 456\nwait 1\nquit\n", &status);
     ASSERT_EQ(status, 0) << log;
     EXPECT_NE(log.find("Adwick: Did receive ad"), std::string::npos) << log;
@@ -109,7 +95,7 @@ TEST(EndToEndTest, AnImageBannerFiresItsPixelsOnce)
     ASSERT_TRUE(sandbox.server().catalog().serveNext("07"));
     testing_support::TemporaryDirectory directory;
     int status = 0;
-    std::string log = runHeadlessAgainstSandbox(sandbox, directory,
+    std::string log = apptest::runHeadlessAgainstSandbox(sandbox, directory,
         "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\nscreenshot ad\nwait 0.5\nscreenshot again\nquit\n", &status);
     ASSERT_EQ(status, 0) << log;
     auto pixels = sandbox.server().requestLog().entriesMatching([](const auto& entry) { return entry.path.starts_with("/pixel/"); });
@@ -129,7 +115,7 @@ TEST(EndToEndTest, AFlexAdRotatesInAndATapReportsEveryElementsHistory)
     auto script = platform::FileManager::readFile(std::string(TW_SOURCE_DIR) + "/sandbox/scripts/flex-demo.txt");
     ASSERT_FALSE(script.isError());
     int status = 0;
-    std::string log = runHeadlessAgainstSandbox(sandbox, directory, script.value(), &status, "--virtual-time");
+    std::string log = apptest::runHeadlessAgainstSandbox(sandbox, directory, script.value(), &status, "--virtual-time");
     ASSERT_EQ(status, 0) << log;
     for (const char* shot : {"001-flex-start", "002-flex-pulse", "003-flex-page-2", "004-flex-click"})
         EXPECT_TRUE(std::filesystem::exists(directory.file(std::string("out/") + shot + ".png"))) << shot;
@@ -196,7 +182,7 @@ TEST(EndToEndTest, ASearchAdSuggestsAndItsPickedSuggestionIsTheClick)
     ASSERT_TRUE(sandbox.server().catalog().serveNext("08"));
     testing_support::TemporaryDirectory directory;
     int status = 0;
-    std::string log = runHeadlessAgainstSandbox(sandbox, directory,
+    std::string log = apptest::runHeadlessAgainstSandbox(sandbox, directory,
         "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\nscreenshot banner\ntap 160 456\nwait 1.5\ntype \"ca\"\nsettle 20\nwait 0.1\n"
         "screenshot suggestions\ntap \"camera\"\nsettle 20\nwait 1\nsettle 20\nscreenshot result\nquit\n",
         &status);
@@ -227,7 +213,7 @@ TEST(EndToEndTest, ACanvasAdOpensItsPageAndClosesFromIt)
     ASSERT_TRUE(sandbox.server().catalog().serveNext("02"));
     testing_support::TemporaryDirectory directory;
     int status = 0;
-    std::string log = runHeadlessAgainstSandbox(sandbox, directory,
+    std::string log = apptest::runHeadlessAgainstSandbox(sandbox, directory,
         "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\ntap 160 456\nsettle 20\nwait 6\nscreenshot canvas\n"
         "tap 287 121\nwait 2\nscreenshot closed\ntap 160 456\nsettle 20\nwait 1\nquit\n", &status);
     ASSERT_EQ(status, 0) << log;

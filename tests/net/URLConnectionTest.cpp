@@ -309,6 +309,46 @@ TEST_F(URLConnectionTest, AHundredLoadsInFlightAllFinish)
     EXPECT_EQ(server().requestLog().entriesMatching([](const auto& e) { return e.query.starts_with("s=load"); }).size(), size_t(count));
 }
 
+// A server that resets every connection once it has read the request: a
+// request safe to repeat is sent once more (the reused connection may just
+// have been closed), a posted one only once, and each fails once with the
+// connection lost, even with many idle connections in the pool to resend on.
+TEST_F(URLConnectionTest, AResetConnectionResendsAGetOnceAndAPostNever)
+{
+    std::vector<std::shared_ptr<RecordingDelegate>> delegates;
+    std::vector<std::shared_ptr<URLConnection>> connections;
+    for (int i = 0; i < 8; ++i) {
+        delegates.push_back(std::make_shared<RecordingDelegate>());
+        connections.push_back(URLConnection::create(URLRequest::fromString("http://www.demo.test/page1.html"), delegates.back()));
+    }
+    RunLoop::main().runUntil(
+        [&] { return std::all_of(delegates.begin(), delegates.end(), [](const auto& d) { return d->ended(); }); }, 20);
+
+    server().faults().set("/reset", sandbox::FaultSwitches::Fault::fromQuery("reset=1"));
+    auto requestsToReset = [] {
+        return server().requestLog().entriesMatching([](const auto& entry) { return entry.path == "/reset"; }).size();
+    };
+    URLRequest post = URLRequest::fromString("http://www.demo.test/reset");
+    post.setHTTPMethod("POST");
+    post.setHTTPBody(std::string(R"({"interactions":[]})"));
+    // The first try goes on a pooled connection, unless the pool has just
+    // been emptied; only then is a GET sent once.
+    struct Case {
+        URLRequest request;
+        size_t leastSent;
+        size_t mostSent;
+    };
+    const Case cases[] = {{URLRequest::fromString("http://www.demo.test/reset"), 1, 2}, {post, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.httpMethod());
+        size_t before = requestsToReset();
+        auto result = load(c.request);
+        EXPECT_EQ(result.delegate->events, (std::vector<std::string> {"fail " + std::to_string(URLError::NetworkConnectionLost)}));
+        EXPECT_GE(requestsToReset() - before, c.leastSent);
+        EXPECT_LE(requestsToReset() - before, c.mostSent);
+    }
+}
+
 TEST_F(URLConnectionTest, SandboxModeKeepsTheURLButSpeaksPlainHTTP)
 {
     auto result = load("https://www.demo.test/page2.html#top");

@@ -51,6 +51,20 @@ public:
         }
         return true;
     }
+    // Reads until the connection ends: 0 for an orderly end, else the errno.
+    int receiveError()
+    {
+        char buffer[4096];
+        for (;;) {
+            auto count = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (count == 0)
+                return 0;
+            if (count < 0)
+                return errno;
+            received_.append(buffer, size_t(count));
+        }
+    }
+    const std::string& received() const { return received_; }
     // Reads what is left; true when the server ended the connection, false
     // when it was still open after the receive time limit.
     bool endsAfterDraining()
@@ -253,6 +267,24 @@ TEST_F(SandboxServerTest, FaultSwitchesAreSetOverHTTPAndApplyPerPath)
     EXPECT_EQ(log.delegate->body.find("/_sandbox/"), std::string::npos) << "control requests stay out of the log";
 }
 
+// A reset answers nothing at all: the client's read fails with a reset, not
+// an orderly end, and the server goes on serving other connections.
+TEST_F(SandboxServerTest, AResetAnswersNoByteAndBreaksOnlyItsConnection)
+{
+    server().faults().set("/page1.html", sandbox::FaultSwitches::Fault::fromQuery("reset=1"));
+    RawClient client(server().port());
+    ASSERT_TRUE(client.connected());
+    client.send("GET http://www.demo.test/page1.html HTTP/1.1\r\nHost: www.demo.test\r\n\r\n");
+    EXPECT_EQ(client.receiveError(), ECONNRESET);
+    EXPECT_EQ(client.received(), "");
+
+    auto broken = load("http://www.demo.test/page1.html");
+    ASSERT_TRUE(broken.delegate->error);
+    EXPECT_EQ(broken.delegate->error->code(), platform::URLError::NetworkConnectionLost);
+    EXPECT_FALSE(broken.delegate->response);
+    EXPECT_EQ(load("http://www.demo.test/page2.html").delegate->response->statusCode(), 200);
+}
+
 TEST_F(SandboxServerTest, NextAdIsChosenByNameOrGivenVerbatimAndServedOnce)
 {
     std::string control = "http://" + server().address() + "/_sandbox/next-ad";
@@ -329,7 +361,7 @@ TEST_F(SandboxServerTest, BadFaultSwitchValuesAreRefusedWithTheReason)
         {"delay=-1", "delay must be a number of seconds from 0 to 600, not \"-1\""},
         {"delay=nan", "delay must be a number of seconds from 0 to 600, not \"nan\""},
         {"garbage=maybe", "garbage must be 0, 1, true or false, not \"maybe\""},
-        {"stauts=500", "unknown fault switch \"stauts\" (delay, status, truncate, garbage, huge)"},
+        {"stauts=500", "unknown fault switch \"stauts\" (delay, status, truncate, garbage, huge, reset)"},
     };
     for (const auto& [query, reason] : cases) {
         auto set = post(control + query, "");
