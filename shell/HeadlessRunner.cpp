@@ -1,8 +1,10 @@
 #include "shell/HeadlessRunner.h"
 
 #include "platform/audio/SystemSoundService.h"
+#include "platform/core/BackgroundTask.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/LiveObjectCounter.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/RunLoop.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PanelButton.h"
 #include "platform/ui/controls/TableViewCell.h"
+#include "platform/web/WebView.h"
 #include "shell/KeyboardInput.h"
 
 #include <chrono>
@@ -25,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <unistd.h>
 
 namespace shell {
 
@@ -80,6 +84,21 @@ ErrorOrVoid stopRequested()
         return {};
     const char* name = stopSignal == SIGINT ? "SIGINT" : stopSignal == SIGTERM ? "SIGTERM" : "a signal";
     return Error(HeadlessRunner::errorDomain, HeadlessRunner::Stopped, std::string("stopped by ") + name);
+}
+
+// The resident set, from the kernel's page counts; 0 when it cannot be read.
+long residentKilobytes()
+{
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    long totalPages = 0;
+    long residentPages = 0;
+    int read = std::fscanf(file, "%ld %ld", &totalPages, &residentPages);
+    std::fclose(file);
+    if (read != 2)
+        return 0;
+    return residentPages * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 std::string describe(Point point)
@@ -216,13 +235,15 @@ struct ControlAnswer final : URLConnectionDelegate {
 
 ErrorOrVoid HeadlessRunner::settle(double seconds)
 {
-    // Quiet means no load for a moment: an answer is often parsed off the
-    // main thread before it starts the next loads (an ad's images).
-    constexpr auto quietPeriod = std::chrono::milliseconds(150);
+    // Quiet means, for a moment, no load of the HTTP stack or of a web page,
+    // no work off the main thread (an answer is parsed there before it starts
+    // the next loads, an ad's images) and nothing posted to the run loop.
+    constexpr auto quietPeriod = std::chrono::milliseconds(50);
     std::optional<std::chrono::steady_clock::time_point> quietSince;
     bool settled = RunLoop::main().runUntil([&] {
         auto now = std::chrono::steady_clock::now();
-        if (URLConnection::loadingCount() > 0) {
+        if (URLConnection::loadingCount() > 0 || WebView::loadingCount() > 0 || BackgroundTask::runningCount() > 0
+            || RunLoop::main().hasPendingTasks()) {
             quietSince.reset();
             return false;
         }
@@ -231,7 +252,7 @@ ErrorOrVoid HeadlessRunner::settle(double seconds)
         return now - *quietSince >= quietPeriod;
     }, seconds);
     if (!settled)
-        return Error("HeadlessRunnerErrorDomain", -1, "settle: the network was still loading after " + std::to_string(int(seconds)) + " s");
+        return Error("HeadlessRunnerErrorDomain", -1, "settle: the network or a web page was still loading after " + std::to_string(int(seconds)) + " s");
     RunLoop::main().runUntilIdle();
     return {};
 }
@@ -381,10 +402,22 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
     case Kind::Log:
         Log::write("headless: " + command.text);
         return {};
+    case Kind::Stats:
+        loop.runUntilIdle();
+        Log::write(statsLine());
+        return {};
     case Kind::Quit:
         return {};
     }
     return {};
+}
+
+std::string HeadlessRunner::statsLine()
+{
+    std::string line = "stats: rss_kb=" + std::to_string(residentKilobytes());
+    for (const auto& [name, count] : LiveObjectCounter::all())
+        line += " " + name + "=" + std::to_string(count);
+    return line;
 }
 
 ErrorOrVoid HeadlessRunner::screenshot(const std::string& name)

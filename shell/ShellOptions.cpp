@@ -99,6 +99,7 @@ Headless mode:
                         (e.g. 07-url-banner, or just 07)
     waitfor "TEXT" [S]  wait up to S real seconds (10) for a log line with TEXT
     settle [S]          wait up to S real seconds (10) until no load is in flight
+    stats               log the resident memory and the live objects of each kind
     quit                stop here
 
 Services:
