@@ -89,8 +89,9 @@ void SoakScript::clickAndClose(const Form& form, Steps& steps)
     // (a web page's load included) with its opening transition.
     steps.line(settle).wait(1).line(settle).wait(1.5);
     if (form.action == "canvas") {
-        // The canvas page's own Close button.
-        steps.tap("287 121");
+        // The canvas page's own Close button; the page answers the tap in
+        // real time.
+        steps.tap("287 121").line("waitfor \"Adwick: the canvas closes\" 30");
     } else if (form.action == "call" || form.action == "contact") {
         steps.tap("\"Cancel\"");
     } else if (form.action == "url" || form.action == "app" || form.action == "store") {

@@ -154,12 +154,16 @@ struct HeadlessRunner::LogLines {
             lines.pop_front();
         lines.emplace_back(line.substr(0, 1024));
     }
-    bool contains(std::string_view text)
+    // Each line answers one waitfor: a second wait for the same text waits
+    // for a second line.
+    bool take(std::string_view text)
     {
         std::lock_guard lock(mutex);
-        for (const auto& line : lines) {
-            if (line.find(text) != std::string::npos)
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            if (it->find(text) != std::string::npos) {
+                lines.erase(it);
                 return true;
+            }
         }
         return false;
     }
@@ -180,7 +184,7 @@ ErrorOrVoid HeadlessRunner::waitForLogLine(const std::string& text, double secon
 {
     // Real seconds: what is awaited comes from the network or other threads,
     // whatever the script's clock does.
-    bool seen = RunLoop::main().runUntil([&] { return logLines_->contains(text); }, seconds);
+    bool seen = RunLoop::main().runUntil([&] { return logLines_->take(text); }, seconds);
     if (!seen)
         return Error("HeadlessRunnerErrorDomain", -1, "waitfor: no log line with \"" + text + "\" within " + std::to_string(int(seconds)) + " s");
     RunLoop::main().runUntilIdle();
