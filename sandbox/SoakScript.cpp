@@ -161,7 +161,7 @@ std::vector<std::string> SoakScript::growth(const std::vector<Sample>& samples, 
     }
     for (size_t i = referenceEnd + 1; i < samples.size(); ++i) {
         for (const auto& [name, value] : samples[i]) {
-            long allowance = name == "rss_kb" ? rssAllowanceKB : 0;
+            long allowance = name == "rss_kb" || name == "heap_kb" ? rssAllowanceKB : 0;
             if (highest.contains(name) && value > highest[name] + allowance)
                 findings.push_back(name + " grew from " + std::to_string(highest[name]) + " to " + std::to_string(value) + " at sample " + std::to_string(i));
         }

@@ -44,7 +44,7 @@ public:
     static std::vector<Sample> samples(std::string_view log);
     // What grew: each sample after `referenceEnd` against the highest value
     // of samples `referenceBegin` to `referenceEnd` (inclusive), the resident
-    // set with `rssAllowanceKB` of noise, every count exactly. One line per
+    // set and the heap with `rssAllowanceKB` of noise, every count exactly. One line per
     // finding ("views grew from 67 to 80 at sample 7"); empty when flat.
     static std::vector<std::string> growth(const std::vector<Sample>&, size_t referenceBegin, size_t referenceEnd, long rssAllowanceKB);
     // The period, in minutes, after which the rotation and the clicks are

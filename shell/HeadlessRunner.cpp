@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <malloc.h>
 #include <functional>
 #include <mutex>
 #include <unistd.h>
@@ -418,7 +419,9 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
 
 std::string HeadlessRunner::statsLine()
 {
-    std::string line = "stats: rss_kb=" + std::to_string(residentKilobytes());
+    // The heap in use beside the resident set tells growth from fragmentation.
+    struct mallinfo2 heap = ::mallinfo2();
+    std::string line = "stats: rss_kb=" + std::to_string(residentKilobytes()) + " heap_kb=" + std::to_string((heap.uordblks + heap.hblkhd) / 1024);
     for (const auto& [name, count] : LiveObjectCounter::all())
         line += " " + name + "=" + std::to_string(count);
     return line;

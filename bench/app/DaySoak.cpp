@@ -4,9 +4,11 @@
 // is closed again, and every hour the program logs its resident memory and
 // its live objects. Prints the hourly table and the real time taken.
 //
-//   day_soak [--hours H] [--click-every N] [--stats-every N] [--keep DIR]
+//   day_soak [--hours H] [--click-every N] [--stats-every N] [--keep DIR] [--wrap TOOL] [--script FILE]
 //
-// Exits non-zero when the run fails or a count grows after the first hour.
+// --wrap runs the program under a tool (e.g. heaptrack) given as a command
+// prefix; --script plays a script of one's own instead of the day's. Exits non-zero when the run fails or a count grows after the
+// first hour.
 
 #include "platform/core/FileManager.h"
 #include "sandbox/SandboxServer.h"
@@ -25,7 +27,7 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: day_soak [--hours H] [--click-every N] [--stats-every N] [--keep DIR]\n";
+    std::cerr << "usage: day_soak [--hours H] [--click-every N] [--stats-every N] [--keep DIR] [--wrap TOOL] [--script FILE]\n";
     return 2;
 }
 
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
     options.refreshes = 0;
     options.statsEvery = 60;
     std::string keep;
+    std::string wrapper;
+    std::string givenScript;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (i + 1 >= argc)
@@ -49,6 +53,10 @@ int main(int argc, char** argv)
             options.clickEvery = std::atoi(value.c_str());
         else if (option == "--stats-every")
             options.statsEvery = std::atoi(value.c_str());
+        else if (option == "--script")
+            givenScript = value;
+        else if (option == "--wrap")
+            wrapper = value;
         else if (option == "--keep")
             keep = value;
         else
@@ -70,13 +78,22 @@ int main(int argc, char** argv)
     }
     sandbox::SoakScript soak(server->catalog());
     std::string scriptPath = directory + "/day.txt";
-    if (platform::FileManager::writeAtomically(scriptPath, std::string_view(soak.script(options))).isError()) {
+    std::string text = soak.script(options);
+    if (!givenScript.empty()) {
+        auto given = platform::FileManager::readFile(givenScript);
+        if (given.isError()) {
+            std::cerr << "day_soak: " << given.error().localizedDescription() << "\n";
+            return 1;
+        }
+        text = given.value();
+    }
+    if (platform::FileManager::writeAtomically(scriptPath, std::string_view(text)).isError()) {
         std::cerr << "day_soak: cannot write " << scriptPath << "\n";
         return 1;
     }
     std::string output = directory + "/out";
     std::string command = "TARNWICK_SANDBOX='" + server->address() + "' TW_CONTAINER_DIR='" + directory + "/container' TW_CONTACTS_DIR='" + directory
-        + "/contacts' '" + TARNWICK_BINARY + "' --headless --virtual-time --bundle '" + TW_SOURCE_DIR + "/app/resources' --script '" + scriptPath
+        + "/contacts' " + wrapper + " '" + TARNWICK_BINARY + "' --headless --virtual-time --bundle '" + TW_SOURCE_DIR + "/app/resources' --script '" + scriptPath
         + "' --output '" + output + "' --audio dummy > '" + directory + "/stdout.txt' 2>&1";
 
     std::cout << "day_soak: " << options.refreshes << " refreshes over " << hours << " virtual hours, a click every " << options.clickEvery
@@ -88,7 +105,7 @@ int main(int argc, char** argv)
 
     auto log = platform::FileManager::readFile(output + "/headless.log");
     auto samples = sandbox::SoakScript::samples(log.isError() ? std::string() : log.value());
-    const char* columns[] = {"rss_kb", "ads", "views", "downloads", "timers", "webviews", "connections"};
+    const char* columns[] = {"rss_kb", "heap_kb", "ads", "views", "downloads", "timers", "webviews", "connections"};
     std::printf("%5s", options.statsEvery == 60 ? "hour" : "ad");
     for (const char* column : columns)
         std::printf(" %11s", column);
