@@ -118,12 +118,13 @@ std::string SoakScript::script(const Options& options) const
         if (warmingUp || (options.clickEvery > 0 && n % options.clickEvery == 0))
             clickAndClose(forms_[size_t(n - 1) % forms_.size()], steps);
         // Sampled at the end of the minute, when what lingers a while after
-        // a page is closed (a web view ends its load for 10 s) has gone.
+        // a page is closed (a closed browser's web view, for 10 s) has gone.
         if (options.statsEvery > 0 && n % options.statsEvery == 0)
             steps.wait((n + 1) * refreshInterval - statsLead - steps.seconds).line("stats");
     }
     return steps.line("quit").text;
 }
+
 std::vector<SoakScript::Sample> SoakScript::samples(std::string_view log)
 {
     std::vector<Sample> found;

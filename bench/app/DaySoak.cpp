@@ -31,6 +31,15 @@ int usage()
     return 2;
 }
 
+// One word for the shell, whatever the path holds.
+std::string shellWord(const std::string& text)
+{
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -92,9 +101,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string output = directory + "/out";
-    std::string command = "TARNWICK_SANDBOX='" + server->address() + "' TW_CONTAINER_DIR='" + directory + "/container' TW_CONTACTS_DIR='" + directory
-        + "/contacts' " + wrapper + " '" + TARNWICK_BINARY + "' --headless --virtual-time --bundle '" + TW_SOURCE_DIR + "/app/resources' --script '" + scriptPath
-        + "' --output '" + output + "' --audio dummy > '" + directory + "/stdout.txt' 2>&1";
+    std::string command = "TARNWICK_SANDBOX=" + shellWord(server->address()) + " TW_CONTAINER_DIR=" + shellWord(directory + "/container")
+        + " TW_CONTACTS_DIR=" + shellWord(directory + "/contacts") + " " + wrapper + " " + shellWord(TARNWICK_BINARY)
+        + " --headless --virtual-time --bundle " + shellWord(std::string(TW_SOURCE_DIR) + "/app/resources") + " --script " + shellWord(scriptPath)
+        + " --output " + shellWord(output) + " --audio dummy > " + shellWord(directory + "/stdout.txt") + " 2>&1";
 
     std::cout << "day_soak: " << options.refreshes << " refreshes over " << hours << " virtual hours, a click every " << options.clickEvery
               << " ads, rotating " << soak.rotation().size() << " catalog ads\n" << std::flush;
@@ -106,7 +116,7 @@ int main(int argc, char** argv)
     auto log = platform::FileManager::readFile(output + "/headless.log");
     auto samples = sandbox::SoakScript::samples(log.isError() ? std::string() : log.value());
     const char* columns[] = {"rss_kb", "heap_kb", "ads", "views", "downloads", "timers", "webviews", "connections"};
-    std::printf("%5s", options.statsEvery == 60 ? "hour" : "ad");
+    std::printf("%5s", options.statsEvery == 60 ? "hour" : "min");
     for (const char* column : columns)
         std::printf(" %11s", column);
     std::printf("\n");
@@ -133,7 +143,7 @@ int main(int argc, char** argv)
     }
     std::printf("reference: samples %zu to %zu\n", firstHour, firstHour + periodSamples);
     if (status != 0 || !flat) {
-        std::printf("day_soak: %s; the run's files are in %s\n", status != 0 ? "the run failed" : "counts grew", directory.c_str());
+        std::printf("day_soak: %s; the run's files are in %s\n", status != 0 ? "the run failed" : "memory or counts grew", directory.c_str());
         return 1;
     }
     if (keep.empty())
