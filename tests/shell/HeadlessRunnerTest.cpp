@@ -8,11 +8,13 @@
 #include "platform/core/Log.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/URL.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Keyboard.h"
 #include "platform/ui/controls/SearchBar.h"
+#include "platform/web/WebView.h"
 #include "shell/HeadlessRunner.h"
 #include "TemporaryDirectory.h"
 
@@ -143,6 +145,22 @@ TEST_F(HeadlessRunnerTest, EachLogLineAnswersOneWaitForAndStatsCountsLiveObjects
     auto again = play("waitfor \"x\" 0.2\n");
     ASSERT_TRUE(again.isError());
     EXPECT_EQ(again.error().localizedDescription(), "test:1: waitfor: no log line with \"x\" within 0 s");
+}
+
+// A web page's load keeps settle waiting as the HTTP stack's loads do: the
+// sandbox's slow page takes three seconds.
+TEST_F(HeadlessRunnerTest, SettleWaitsForAWebPageToLoad)
+{
+    testing_support::SandboxScope sandbox;
+    auto page = WebView::create({0, 0, 320, 400});
+    if (!page->hasEngine())
+        GTEST_SKIP() << "no display for the web engine";
+    page->loadRequest(URLRequest(*URL::parse("http://www.demo.test/slow")));
+    EXPECT_EQ(WebView::loadingCount(), 1u);
+    auto played = play("settle 20\n");
+    ASSERT_FALSE(played.isError()) << played.error().description();
+    EXPECT_EQ(WebView::loadingCount(), 0u);
+    EXPECT_EQ(page->title(), "Slow Page");
 }
 
 TEST_F(HeadlessRunnerTest, AScreenshotThatCannotBeWrittenIsNotCounted)
