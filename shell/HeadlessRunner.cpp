@@ -1,8 +1,10 @@
 #include "shell/HeadlessRunner.h"
 
 #include "platform/audio/SystemSoundService.h"
+#include "platform/core/BackgroundTask.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/LiveObjectCounter.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/RunLoop.h"
@@ -17,14 +19,17 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/PanelButton.h"
 #include "platform/ui/controls/TableViewCell.h"
+#include "platform/web/WebView.h"
 #include "shell/KeyboardInput.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <malloc.h>
 #include <functional>
 #include <mutex>
+#include <unistd.h>
 
 namespace shell {
 
@@ -82,6 +87,21 @@ ErrorOrVoid stopRequested()
     return Error(HeadlessRunner::errorDomain, HeadlessRunner::Stopped, std::string("stopped by ") + name);
 }
 
+// The resident set, from the kernel's page counts; 0 when it cannot be read.
+long residentKilobytes()
+{
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    long totalPages = 0;
+    long residentPages = 0;
+    int read = std::fscanf(file, "%ld %ld", &totalPages, &residentPages);
+    std::fclose(file);
+    if (read != 2)
+        return 0;
+    return residentPages * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
 std::string describe(Point point)
 {
     return "(" + NumberText::fixed(point.x, 0) + ", " + NumberText::fixed(point.y, 0) + ")";
@@ -135,12 +155,16 @@ struct HeadlessRunner::LogLines {
             lines.pop_front();
         lines.emplace_back(line.substr(0, 1024));
     }
-    bool contains(std::string_view text)
+    // Each line answers one waitfor: a second wait for the same text waits
+    // for a second line.
+    bool take(std::string_view text)
     {
         std::lock_guard lock(mutex);
-        for (const auto& line : lines) {
-            if (line.find(text) != std::string::npos)
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            if (it->find(text) != std::string::npos) {
+                lines.erase(it);
                 return true;
+            }
         }
         return false;
     }
@@ -161,7 +185,7 @@ ErrorOrVoid HeadlessRunner::waitForLogLine(const std::string& text, double secon
 {
     // Real seconds: what is awaited comes from the network or other threads,
     // whatever the script's clock does.
-    bool seen = RunLoop::main().runUntil([&] { return logLines_->contains(text); }, seconds);
+    bool seen = RunLoop::main().runUntil([&] { return logLines_->take(text); }, seconds);
     if (!seen)
         return Error("HeadlessRunnerErrorDomain", -1, "waitfor: no log line with \"" + text + "\" within " + std::to_string(int(seconds)) + " s");
     RunLoop::main().runUntilIdle();
@@ -216,13 +240,15 @@ struct ControlAnswer final : URLConnectionDelegate {
 
 ErrorOrVoid HeadlessRunner::settle(double seconds)
 {
-    // Quiet means no load for a moment: an answer is often parsed off the
-    // main thread before it starts the next loads (an ad's images).
-    constexpr auto quietPeriod = std::chrono::milliseconds(150);
+    // Quiet means, for a moment, no load of the HTTP stack or of a web page,
+    // no work off the main thread (an answer is parsed there before it starts
+    // the next loads, an ad's images) and nothing posted to the run loop.
+    constexpr auto quietPeriod = std::chrono::milliseconds(50);
     std::optional<std::chrono::steady_clock::time_point> quietSince;
     bool settled = RunLoop::main().runUntil([&] {
         auto now = std::chrono::steady_clock::now();
-        if (URLConnection::loadingCount() > 0) {
+        if (URLConnection::loadingCount() > 0 || WebView::loadingCount() > 0 || BackgroundTask::runningCount() > 0
+            || RunLoop::main().hasPendingTasks()) {
             quietSince.reset();
             return false;
         }
@@ -231,7 +257,7 @@ ErrorOrVoid HeadlessRunner::settle(double seconds)
         return now - *quietSince >= quietPeriod;
     }, seconds);
     if (!settled)
-        return Error("HeadlessRunnerErrorDomain", -1, "settle: the network was still loading after " + std::to_string(int(seconds)) + " s");
+        return Error("HeadlessRunnerErrorDomain", -1, "settle: the network or a web page was still loading after " + std::to_string(int(seconds)) + " s");
     RunLoop::main().runUntilIdle();
     return {};
 }
@@ -381,10 +407,24 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
     case Kind::Log:
         Log::write("headless: " + command.text);
         return {};
+    case Kind::Stats:
+        loop.runUntilIdle();
+        Log::write(statsLine());
+        return {};
     case Kind::Quit:
         return {};
     }
     return {};
+}
+
+std::string HeadlessRunner::statsLine()
+{
+    // The heap in use beside the resident set tells growth from fragmentation.
+    struct mallinfo2 heap = ::mallinfo2();
+    std::string line = "stats: rss_kb=" + std::to_string(residentKilobytes()) + " heap_kb=" + std::to_string((heap.uordblks + heap.hblkhd) / 1024);
+    for (const auto& [name, count] : LiveObjectCounter::all())
+        line += " " + name + "=" + std::to_string(count);
+    return line;
 }
 
 ErrorOrVoid HeadlessRunner::screenshot(const std::string& name)

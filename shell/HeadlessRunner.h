@@ -45,6 +45,10 @@ public:
     // Tells the sandbox ad network which catalog ad it serves next.
     static platform::ErrorOrVoid chooseNextSandboxAd(const std::string& name);
 
+    // "stats: rss_kb=N heap_kb=N" and the live objects of every counted kind
+    // ("ads=N downloads=N ... webviews=N"), for watching a long run.
+    static std::string statsLine();
+
     static constexpr const char* errorDomain = "HeadlessRunnerErrorDomain";
     enum ErrorCode { NoSuchButton = -1, Stopped = -2 };
 

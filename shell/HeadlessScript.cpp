@@ -156,6 +156,10 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
                 return fail("settle takes at most a number of seconds, more than 0 and at most " + std::to_string(int(maximumWaitForSeconds)));
             command.kind = Command::Kind::Settle;
             command.seconds = *seconds;
+        } else if (verb == "stats") {
+            if (arguments)
+                return fail("stats takes no arguments");
+            command.kind = Command::Kind::Stats;
         } else if (verb == "quit") {
             if (arguments)
                 return fail("quit takes no arguments");

@@ -98,7 +98,8 @@ Headless mode:
     nextad ID           the sandbox serves its catalog ad ID next
                         (e.g. 07-url-banner, or just 07)
     waitfor "TEXT" [S]  wait up to S real seconds (10) for a log line with TEXT
-    settle [S]          wait up to S real seconds (10) until no load is in flight
+    settle [S]          wait up to S real seconds (10) until no load or work is in flight
+    stats               log the resident memory and the live objects of each kind
     quit                stop here
 
 Services:

@@ -69,6 +69,8 @@ std::shared_ptr<Image> decodeImage(const std::string& bytes)
 
 }  // namespace
 
+platform::LiveObjectCounter AdwickAd::liveCounter("ads");
+
 std::shared_ptr<AdwickAd> AdwickAd::create(int format)
 {
     std::shared_ptr<AdwickAd> ad(new AdwickAd);

@@ -3,6 +3,7 @@
 #include "ads/core/AdwickAdDelegate.h"
 #include "ads/core/AdwickDelegate.h"
 #include "ads/flex/AdwickFlexAdDelegate.h"
+#include "platform/core/LiveObjectCounter.h"
 #include "platform/core/Value.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
@@ -163,5 +164,8 @@ private:
     std::optional<std::string> userString_;
     std::shared_ptr<platform::Image> userImage_;
     std::shared_ptr<platform::Image> actionImage_;
+    // Live objects of this class, for diagnostics.
+    static platform::LiveObjectCounter liveCounter;
+    platform::LiveObjectCounter::Instance liveInstance_ {liveCounter};
     std::shared_ptr<AdwickFlexAd> flexAd_;
 };

@@ -20,6 +20,8 @@ constexpr const char* kVersionTag = "20090609";
 
 }  // namespace
 
+platform::LiveObjectCounter AdwickURLDownload::liveCounter("downloads");
+
 std::shared_ptr<AdwickURLDownload> AdwickURLDownload::create()
 {
     return std::shared_ptr<AdwickURLDownload>(new AdwickURLDownload);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/LiveObjectCounter.h"
 #include "platform/net/URLConnectionDelegate.h"
 
 #include <algorithm>
@@ -82,5 +83,8 @@ private:
     std::optional<platform::Error> error_;
     std::string targetURL_;
     size_t maximumBodySize_ = maximumBodySize;
+    // Live objects of this class, for diagnostics.
+    static platform::LiveObjectCounter liveCounter;
+    platform::LiveObjectCounter::Instance liveInstance_ {liveCounter};
     std::shared_ptr<AdwickURLDownload> selfWhileLoading_;
 };

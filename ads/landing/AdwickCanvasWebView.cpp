@@ -2,6 +2,7 @@
 
 #include "ads/landing/AdwickModalViewController.h"
 #include "ads/services/AdwickNetworkHosts.h"
+#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Timer.h"
 #include "platform/net/URLRequest.h"
@@ -69,6 +70,7 @@ void AdwickCanvasWebView::dismiss()
     if (!target || !dismissSelector_ || dismissed_)
         return;
     dismissed_ = true;
+    Log::write("Adwick: the canvas closes");
     // The controller may let go of this view while closing.
     RunLoop::main().keepAliveUntilEndOfTurn(sharedSelf());
     ((*target).*dismissSelector_)();

@@ -93,4 +93,11 @@ void BackgroundTask::waitForAll()
     threads.joinFinished();
 }
 
+size_t BackgroundTask::runningCount()
+{
+    TaskThreads& threads = taskThreads();
+    std::lock_guard lock(threads.mutex);
+    return size_t(std::count_if(threads.entries.begin(), threads.entries.end(), [](const auto& entry) { return !entry.finished; }));
+}
+
 }  // namespace platform

@@ -27,6 +27,8 @@ public:
     // that work starts) has returned and its thread is joined. An exit
     // handler does this too, after which new tasks are dropped.
     static void waitForAll();
+    // Tasks whose work has not returned yet (its result is posted before).
+    static size_t runningCount();
 
 private:
     static void start(std::function<void()> job);

@@ -4,6 +4,8 @@
 
 namespace platform {
 
+LiveObjectCounter Timer::liveCounter("timers");
+
 Timer::Timer(double interval, bool repeats, Callback callback, Value userInfo)
     : interval_(interval > 0 ? interval : 0)
     , repeats_(repeats)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/LiveObjectCounter.h"
 #include "platform/core/Value.h"
 
 #include <functional>
@@ -40,6 +41,9 @@ private:
     Value userInfo_;
     double fireDate_ = 0;
     uint64_t sequence_ = 0;
+    // Live objects of this class, for diagnostics.
+    static LiveObjectCounter liveCounter;
+    LiveObjectCounter::Instance liveInstance_ {liveCounter};
     bool valid_ = true;
 };
 

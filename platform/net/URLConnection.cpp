@@ -6,6 +6,8 @@
 
 namespace platform {
 
+LiveObjectCounter URLConnection::liveCounter("connections");
+
 std::shared_ptr<URLConnection> URLConnection::create(
     URLRequest request, std::weak_ptr<URLConnectionDelegate> delegate, bool startImmediately)
 {

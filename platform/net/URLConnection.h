@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/LiveObjectCounter.h"
 #include "platform/net/NetworkThread.h"
 #include "platform/net/URLConnectionDelegate.h"
 #include "platform/net/URLRequest.h"
@@ -55,6 +56,9 @@ private:
     std::shared_ptr<URLConnection> selfWhileLoading_;
     State state_ = State::Idle;
     uint64_t hop_ = 0;
+    // Live objects of this class, for diagnostics.
+    static LiveObjectCounter liveCounter;
+    LiveObjectCounter::Instance liveInstance_ {liveCounter};
     int redirects_ = 0;
 };
 

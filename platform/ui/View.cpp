@@ -1,5 +1,6 @@
 #include "platform/ui/View.h"
 
+#include "platform/core/LiveObjectCounter.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/ViewAnimationBlock.h"
 #include "platform/ui/ViewController.h"
@@ -10,12 +11,20 @@
 
 namespace platform {
 
+namespace {
+
+// Views are never copied, so the constructor and destructor count them all.
+LiveObjectCounter liveViews("views");
+
+}  // namespace
+
 using Property = LayerKeyPath::Property;
 
 std::shared_ptr<View> View::create(const Rect& frame) { return std::make_shared<View>(frame); }
 
 View::View(const Rect& frame) : layer_(Layer::create())
 {
+    liveViews.increment();
     layer_->view_ = this;
     layer_->setBounds({0, 0, frame.size.width, frame.size.height});
     layer_->setPosition(frame.center());
@@ -23,6 +32,7 @@ View::View(const Rect& frame) : layer_(Layer::create())
 
 View::~View()
 {
+    liveViews.decrement();
     layer_->view_ = nullptr;
     for (auto& subview : subviews_)
         subview->superview_.reset();

@@ -19,6 +19,8 @@
 
 namespace platform {
 
+LiveObjectCounter WebView::liveCounter("webviews");
+
 namespace {
 
 WebViewNavigationType navigationType(WebKitNavigationType type)
@@ -50,6 +52,14 @@ struct WebView::Engine {
     bool failedThisLoad = false;
     // A load was asked for or started and its end has not been reported.
     bool awaitingEnd = false;
+    // Every engine's load between its start and its end, for settle-style waits.
+    static inline size_t enginesAwaitingEnd = 0;
+    void setAwaitingEnd(bool awaiting)
+    {
+        if (awaiting != awaitingEnd)
+            awaiting ? ++enginesAwaitingEnd : --enginesAwaitingEnd;
+        awaitingEnd = awaiting;
+    }
     // Counts the loads that started, so a late answer can tell it is stale.
     uint64_t loadNumber = 0;
     // The engine's last picture of the page, and whether a newer one is
@@ -87,6 +97,7 @@ struct WebView::Engine {
 
     ~Engine()
     {
+        setAwaitingEnd(false);
         if (retryTimer)
             g_source_remove(retryTimer);
         if (focusTimer)
@@ -160,7 +171,7 @@ struct WebView::Engine {
         if (event == WEBKIT_LOAD_STARTED) {
             ++self->loadNumber;
             self->failedThisLoad = false;
-            self->awaitingEnd = true;
+            self->setAwaitingEnd(true);
             RunLoop::main().post([weak] {
                 if (auto owner = weak.lock(); owner && owner->delegate())
                     owner->delegate()->webViewDidStartLoad(*owner);
@@ -170,7 +181,7 @@ struct WebView::Engine {
             self->pictureRetries = 0;
             self->takePicture(true);
         } else if (event == WEBKIT_LOAD_FINISHED && !self->failedThisLoad) {
-            self->awaitingEnd = false;
+            self->setAwaitingEnd(false);
             self->finishAfterReadingTitle();
         }
     }
@@ -227,7 +238,7 @@ struct WebView::Engine {
     void reportFailure(Error error)
     {
         failedThisLoad = true;
-        awaitingEnd = false;
+        setAwaitingEnd(false);
         auto weak = owner.weakSelf();
         RunLoop::main().post([weak, error = std::move(error)] {
             if (auto owner = weak.lock(); owner && owner->delegate())
@@ -474,7 +485,7 @@ void WebView::loadRequest(const URLRequest& request)
         for (const auto& [name, value] : fields.fields())
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
-    engine_->awaitingEnd = true;
+    engine_->setAwaitingEnd(true);
     webkit_web_view_load_request(engine_->view, engineRequest);
     g_object_unref(engineRequest);
 }
@@ -482,7 +493,7 @@ void WebView::loadRequest(const URLRequest& request)
 void WebView::reload()
 {
     if (engine_) {
-        engine_->awaitingEnd = true;
+        engine_->setAwaitingEnd(true);
         webkit_web_view_reload(engine_->view);
     }
 }
@@ -496,7 +507,7 @@ void WebView::stopLoading()
 void WebView::goBack()
 {
     if (canGoBack()) {
-        engine_->awaitingEnd = true;
+        engine_->setAwaitingEnd(true);
         webkit_web_view_go_back(engine_->view);
     }
 }
@@ -504,13 +515,15 @@ void WebView::goBack()
 void WebView::goForward()
 {
     if (canGoForward()) {
-        engine_->awaitingEnd = true;
+        engine_->setAwaitingEnd(true);
         webkit_web_view_go_forward(engine_->view);
     }
 }
 
 bool WebView::canGoBack() const { return engine_ && webkit_web_view_can_go_back(engine_->view); }
 bool WebView::canGoForward() const { return engine_ && webkit_web_view_can_go_forward(engine_->view); }
+size_t WebView::loadingCount() { return Engine::enginesAwaitingEnd; }
+
 bool WebView::isLoading() const { return engine_ && webkit_web_view_is_loading(engine_->view); }
 
 URLRequest WebView::request() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/ErrorOr.h"
+#include "platform/core/LiveObjectCounter.h"
 #include "platform/net/URLRequest.h"
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextInput.h"
@@ -43,6 +44,8 @@ public:
     bool canGoBack() const;
     bool canGoForward() const;
     bool isLoading() const;
+    // Web views whose load has begun and not yet ended, in the whole process.
+    static size_t loadingCount();
     // The request of the page shown or being loaded: the last one asked for
     // until the engine has an address of its own.
     URLRequest request() const;
@@ -113,6 +116,9 @@ private:
     bool redrawPosted_ = false;
     uint64_t contentGeneration_ = 0;
     std::optional<Point> touchStart_;
+    // Live objects of this class, for diagnostics.
+    static LiveObjectCounter liveCounter;
+    LiveObjectCounter::Instance liveInstance_ {liveCounter};
     bool dragging_ = false;
 };
 

@@ -1,9 +1,11 @@
 #include "AppTestEnvironment.h"
 
 #include "platform/core/FileManager.h"
+#include "sandbox/SoakScript.h"
 #include "SandboxScope.h"
 #include "TemporaryDirectory.h"
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -221,4 +223,43 @@ TEST(EndToEndTest, ACanvasAdOpensItsPageAndClosesFromIt)
     EXPECT_EQ(sandbox.requestsTo("/static/iphone/canvas.html").size(), 2u) << log;
     EXPECT_GE(sandbox.requestsTo("/gallery.html").size(), 1u) << log;
     EXPECT_EQ(sandbox.requestsTo("/click/02-canvas-text").size(), 2u) << log;
+}
+
+// An hour of use in virtual time: a fresh ad every minute through the
+// sandbox's rotation, every ad of the first round and then every tenth
+// clicked and its page, sheet or screen closed again. After the first ten
+// minutes no count of live objects grows (the samples fall at the end of
+// minutes when a text or search ad is on show, so they compare exactly).
+TEST(EndToEndTest, AnHourOfRefreshesAndClicksLeavesNothingBehind)
+{
+    testing_support::SandboxScope sandbox;
+    sandbox::SoakScript soak(sandbox.server().catalog());
+    testing_support::TemporaryDirectory directory;
+    int status = 0;
+    std::string log = runHeadlessAgainstSandbox(sandbox, directory, soak.script({.refreshes = 60, .clickEvery = 10, .statsEvery = 10}),
+        &status, "--virtual-time");
+    ASSERT_EQ(status, 0) << log;
+
+    auto samples = sandbox::SoakScript::samples(log);
+    ASSERT_EQ(samples.size(), 7u) << log;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's quarantine holds freed memory back by design.
+    const long rssAllowance = LONG_MAX / 2;
+#else
+    const long rssAllowance = 8 * 1024;
+#endif
+    for (const auto& finding : sandbox::SoakScript::growth(samples, 1, 1, rssAllowance))
+        ADD_FAILURE() << finding;
+    EXPECT_EQ(samples.back().at("downloads"), 0);
+    EXPECT_EQ(samples.back().at("connections"), 0);
+
+    EXPECT_EQ(sandbox.requestsTo("/ad_source.php").size(), 61u);
+    // Every ad of the rotation (text, search and flex ads) was on show and
+    // its click reached the sandbox: the first round's, then the tenths'.
+    auto clicks = sandbox.server().requestLog().entriesMatching([](const auto& entry) { return entry.path.starts_with("/click/"); });
+    std::set<std::string> clicked;
+    for (const auto& click : clicks)
+        clicked.insert(click.path.substr(7));
+    EXPECT_EQ(clicked, std::set<std::string>(soak.rotation().begin(), soak.rotation().end()));
+    EXPECT_EQ(clicks.size(), soak.rotation().size() + 6);
 }

@@ -5,13 +5,16 @@
 #include "platform/core/Timer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/URL.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Keyboard.h"
 #include "platform/ui/controls/SearchBar.h"
+#include "platform/web/WebView.h"
 #include "shell/HeadlessRunner.h"
 #include "TemporaryDirectory.h"
 
@@ -107,6 +110,57 @@ TEST_F(HeadlessRunnerTest, NextAdTellsTheSandboxWhichAdComesNext)
               "test:2: nextad: no ad named \"99-teleport-nowhere\" in the catalog");
     EXPECT_EQ(runner_.screenshotCount(), 0);
     EXPECT_EQ(sandbox.server().catalog().pendingName(), "07-url-banner") << "a refused name changes nothing";
+}
+
+// Each log line answers one waitfor; stats logs the resident memory and
+// the live objects, counted by the objects themselves.
+TEST_F(HeadlessRunnerTest, EachLogLineAnswersOneWaitForAndStatsCountsLiveObjects)
+{
+    // The runner hears the log from its first run on.
+    ASSERT_FALSE(play("quit\n").isError());
+    Log::write("x happened");
+    auto played = play("waitfor \"x\" 1\nstats\n");
+    ASSERT_FALSE(played.isError()) << played.error().description();
+
+    auto view = View::create();
+    auto timer = Timer::scheduled(10, false, [](Timer&) {});
+    std::string before = shell::HeadlessRunner::statsLine();
+    EXPECT_TRUE(before.starts_with("stats: rss_kb=")) << before;
+    EXPECT_EQ(before.find("rss_kb=0 "), std::string::npos) << before;
+    for (const char* kind : {" connections=", " timers=", " views=", " webviews="})
+        EXPECT_NE(before.find(kind), std::string::npos) << kind << " in " << before;
+    view.reset();
+    timer->invalidate();
+    RunLoop::main().runUntilIdle();
+    timer.reset();
+    auto count = [](const std::string& line, const std::string& kind) {
+        size_t at = line.find(" " + kind + "=");
+        return at == std::string::npos ? -1L : std::stol(line.substr(at + kind.size() + 2));
+    };
+    std::string after = shell::HeadlessRunner::statsLine();
+    EXPECT_EQ(count(after, "views"), count(before, "views") - 1) << before << "\n" << after;
+    EXPECT_EQ(count(after, "timers"), count(before, "timers") - 1) << before << "\n" << after;
+
+    // The one line the log has shown answered the first wait only.
+    auto again = play("waitfor \"x\" 0.2\n");
+    ASSERT_TRUE(again.isError());
+    EXPECT_EQ(again.error().localizedDescription(), "test:1: waitfor: no log line with \"x\" within 0 s");
+}
+
+// A web page's load keeps settle waiting as the HTTP stack's loads do: the
+// sandbox's slow page takes three seconds.
+TEST_F(HeadlessRunnerTest, SettleWaitsForAWebPageToLoad)
+{
+    testing_support::SandboxScope sandbox;
+    auto page = WebView::create({0, 0, 320, 400});
+    if (!page->hasEngine())
+        GTEST_SKIP() << "no display for the web engine";
+    page->loadRequest(URLRequest(*URL::parse("http://www.demo.test/slow")));
+    EXPECT_EQ(WebView::loadingCount(), 1u);
+    auto played = play("settle 20\n");
+    ASSERT_FALSE(played.isError()) << played.error().description();
+    EXPECT_EQ(WebView::loadingCount(), 0u);
+    EXPECT_EQ(page->title(), "Slow Page");
 }
 
 TEST_F(HeadlessRunnerTest, AScreenshotThatCannotBeWrittenIsNotCounted)

@@ -23,11 +23,12 @@ nextad 07-url-banner
 waitfor "Adwick: Did receive ad" 2.5
 waitfor "ready"
 settle 3
+stats
 quit
 )", "s.txt");
     ASSERT_FALSE(script.isError()) << script.error().description();
     const auto& commands = script->commands();
-    ASSERT_EQ(commands.size(), 14u);
+    ASSERT_EQ(commands.size(), 15u);
     EXPECT_EQ(commands[0].kind, Kind::TapPoint);
     EXPECT_EQ(commands[0].point.y, 20.5f);
     EXPECT_EQ(commands[1].kind, Kind::TapTitle);
@@ -49,7 +50,8 @@ quit
     EXPECT_EQ(commands[11].seconds, HeadlessScript::defaultWaitForSeconds);
     EXPECT_EQ(commands[12].kind, Kind::Settle);
     EXPECT_EQ(commands[12].seconds, 3);
-    EXPECT_EQ(commands[13].kind, Kind::Quit);
+    EXPECT_EQ(commands[13].kind, Kind::Stats);
+    EXPECT_EQ(commands[14].kind, Kind::Quit);
 }
 
 TEST(HeadlessScriptTest, ErrorsNameTheLine)
@@ -68,6 +70,7 @@ TEST(HeadlessScriptTest, ErrorsNameTheLine)
         { "waitfor \"ready\" 601", "s.txt:1: waitfor waits more than 0 and at most 600 seconds" },
         { "settle 0", "s.txt:1: settle takes at most a number of seconds, more than 0 and at most 600" },
         { "quit now", "s.txt:1: quit takes no arguments" },
+        { "stats all", "s.txt:1: stats takes no arguments" },
         { "screenshot \"\"", "s.txt:1: a screenshot name cannot be empty" },
         { "wait 3601", "s.txt:1: wait takes at most 3600 seconds" },
         { "wait 1e300", "s.txt:1: wait takes at most 3600 seconds" },
