@@ -236,7 +236,7 @@ TEST(EndToEndTest, AnHourOfRefreshesAndClicksLeavesNothingBehind)
     sandbox::SoakScript soak(sandbox.server().catalog());
     testing_support::TemporaryDirectory directory;
     int status = 0;
-    std::string log = runHeadlessAgainstSandbox(sandbox, directory, soak.script({.refreshes = 60, .clickEvery = 10, .statsEvery = 10}),
+    std::string log = apptest::runHeadlessAgainstSandbox(sandbox, directory, soak.script({.refreshes = 60, .clickEvery = 10, .statsEvery = 10}),
         &status, "--virtual-time");
     ASSERT_EQ(status, 0) << log;
 
