@@ -111,10 +111,10 @@ std::map<std::string, std::string> AdwickCanvasWebView::dictionaryWithQueryStrin
 
 bool AdwickCanvasWebView::shouldStartLoadWithRequest(WebView&, const URLRequest& request, WebViewNavigationType)
 {
-    // An address our parser refuses is no command; the engine decides
-    // whether it loads.
+    // An address our parser refuses is no command, and nothing here can
+    // judge it: it does not load, as in the browser.
     if (!request.url())
-        return true;
+        return false;
     const URL& url = *request.url();
     if (url.scheme() != commandScheme)
         return true;

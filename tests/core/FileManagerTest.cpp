@@ -111,8 +111,9 @@ TEST(FileManagerTest, AWriteRemovesTheTemporariesOfKilledWriters)
     for (std::string name : {ours, std::string(".tmp-") + std::to_string(child), std::string(".tmp-x-1"), std::string("tmp-1-1")})
         ASSERT_FALSE(FileManager::writeAtomically(directory.file(name), std::string_view("keep")).isError());
     ASSERT_FALSE(FileManager::writeAtomically(directory.file("target"), std::string_view("new")).isError());
-    auto after = leftovers();
-    EXPECT_EQ(after, (std::vector<std::string> {".tmp-" + std::to_string(child), ".tmp-x-1", ours, "target", "tmp-1-1"}));
+    std::vector<std::string> kept {".tmp-" + std::to_string(child), ".tmp-x-1", ours, "target", "tmp-1-1"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(leftovers(), kept);
 }
 
 TEST(FileManagerTest, WritesNamesUpToTheFileNameLimit)

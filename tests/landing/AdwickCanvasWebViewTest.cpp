@@ -133,6 +133,10 @@ TEST(AdwickCanvasCommandTest, CommandsAreNeverLoadedAndOnlyTwoHostsAct)
         }
         EXPECT_EQ(controller->closes - closesBefore, c.closes) << c.address;
     }
+    // What the parser cannot read is no command and does not load either.
+    auto unreadable = URLRequest::fromString("http://exa mple.test/");
+    ASSERT_FALSE(unreadable.url());
+    EXPECT_FALSE(canvas->shouldStartLoadWithRequest(*canvas, unreadable, WebViewNavigationType::Other));
 
     // A canvas behind another window, or without a controller, launches nothing.
     auto fresh = AdwickCanvasWebView::create({0, 0, 320, 295});
