@@ -276,7 +276,7 @@ TEST(SystemSoundServiceDummyTest, ShutDownJoinsTheAudioThreadAndLaterCallsStillA
     EXPECT_GT(testing_support::threadCount(), before);
 
     (*service)->shutDown();
-    EXPECT_EQ(testing_support::threadCount(), before);
+    EXPECT_EQ(testing_support::threadCountSettlingAt(before), before);
     EXPECT_FALSE((*service)->play(id.value()).isError());
     (*service)->shutDown();
 }

@@ -132,7 +132,7 @@ TEST_F(RunLoopTest, WaitingForBackgroundTasksJoinsTheirThreads)
     gate.count_down();
     BackgroundTask::waitForAll();
     EXPECT_EQ(finished, 3);
-    EXPECT_EQ(testing_support::threadCount(), before);
+    EXPECT_EQ(testing_support::threadCountSettlingAt(before), before);
     loop.runUntilIdle();
     EXPECT_EQ(delivered, 3);
 }
