@@ -149,7 +149,7 @@ TEST_F(AdwickContactTest, AFailedSaveKeepsTheOlderCard)
 TEST_F(AdwickContactTest, ValuesOfTheWrongTypeAreLeftOut)
 {
     struct Case {
-        const char* json;
+        const char* input;
         std::vector<std::pair<std::string, std::string>> phones;
         size_t addresses;
     } cases[] = {
@@ -159,12 +159,12 @@ TEST_F(AdwickContactTest, ValuesOfTheWrongTypeAreLeftOut)
         {R"({"organization": "T", "phonenums": {"work": {"nested": "555"}}, "emails": 7, "links": true, "note": 12, "image": []})", {}, 0},
     };
     for (const auto& c : cases) {
-        auto contact = AdwickContact::create(parse(c.json));
+        auto contact = AdwickContact::create(parse(c.input));
         contact->addToAddressBook();
         auto cards = cardsOf("T");
-        ASSERT_EQ(cards.size(), 1u) << c.json;
-        EXPECT_EQ(labelled(cards[0]->value(Property::Phone)), c.phones) << c.json;
-        EXPECT_EQ(cards[0]->value(Property::Address).count(), c.addresses) << c.json;
+        ASSERT_EQ(cards.size(), 1u) << c.input;
+        EXPECT_EQ(labelled(cards[0]->value(Property::Phone)), c.phones) << c.input;
+        EXPECT_EQ(cards[0]->value(Property::Address).count(), c.addresses) << c.input;
         EXPECT_FALSE(contact->imageLocation());
     }
     for (const char* json : {R"({"organization": 42})", R"({"organization": ["A"]})", R"({"organization": null})"}) {

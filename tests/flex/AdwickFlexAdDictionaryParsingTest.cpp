@@ -19,7 +19,7 @@ const Rect fallbackRect {1, 2, 3, 4};
 TEST(AdwickFlexAdDictionaryParsingTest, RectanglesAreReadWholeOrNotAtAll)
 {
     struct Case {
-        const char* json;
+        const char* input;
         Rect expected;
     } cases[] = {
         {"[10, 20, 100, 50]", {10, 20, 100, 50}},
@@ -46,8 +46,8 @@ TEST(AdwickFlexAdDictionaryParsingTest, RectanglesAreReadWholeOrNotAtAll)
         {"[\"0x10\", 0, 0, 0]", {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        Value value = markup(c.json);
-        EXPECT_EQ(Parsing::rectWithValue(&value, fallbackRect), c.expected) << c.json;
+        Value value = markup(c.input);
+        EXPECT_EQ(Parsing::rectWithValue(&value, fallbackRect), c.expected) << c.input;
     }
     EXPECT_EQ(Parsing::rectWithValue(nullptr, fallbackRect), fallbackRect);
 }
@@ -91,7 +91,7 @@ TEST(AdwickFlexAdDictionaryParsingTest, ColoursAreNotScaledAndMayHaveNoDefault)
 TEST(AdwickFlexAdDictionaryParsingTest, Scalars)
 {
     struct Case {
-        const char* json;
+        const char* input;
         float asFloat;   // default 9
         int32_t asInteger;  // default 9
         bool asBool;     // default true
@@ -123,10 +123,10 @@ TEST(AdwickFlexAdDictionaryParsingTest, Scalars)
         {"\"99999999999999999999\"", 1e20f, std::numeric_limits<int32_t>::max(), true},
     };
     for (const auto& c : cases) {
-        Value value = markup(c.json);
-        EXPECT_EQ(Parsing::floatWithValue(&value, 9), c.asFloat) << c.json;
-        EXPECT_EQ(Parsing::integerWithValue(&value, 9), c.asInteger) << c.json;
-        EXPECT_EQ(Parsing::boolWithValue(&value, true), c.asBool) << c.json;
+        Value value = markup(c.input);
+        EXPECT_EQ(Parsing::floatWithValue(&value, 9), c.asFloat) << c.input;
+        EXPECT_EQ(Parsing::integerWithValue(&value, 9), c.asInteger) << c.input;
+        EXPECT_EQ(Parsing::boolWithValue(&value, true), c.asBool) << c.input;
     }
     Value endless(std::string(400, '9'));
     EXPECT_EQ(Parsing::floatWithValue(&endless, 9), 9);
@@ -139,7 +139,7 @@ TEST(AdwickFlexAdDictionaryParsingTest, Scalars)
 TEST(AdwickFlexAdDictionaryParsingTest, TimingFunctionAndFillModeCodes)
 {
     struct Case {
-        const char* json;
+        const char* input;
         std::string_view curve;
         FillMode fill;
     } cases[] = {
@@ -158,9 +158,9 @@ TEST(AdwickFlexAdDictionaryParsingTest, TimingFunctionAndFillModeCodes)
         {"[\"io\"]", TimingFunction::EaseOut, FillMode::Backwards},
     };
     for (const auto& c : cases) {
-        Value value = markup(c.json);
-        EXPECT_EQ(Parsing::timingFunctionWithValue(&value, TimingFunction::EaseOut)->name(), c.curve) << c.json;
-        EXPECT_EQ(Parsing::fillModeWithValue(&value, FillMode::Backwards), c.fill) << c.json;
+        Value value = markup(c.input);
+        EXPECT_EQ(Parsing::timingFunctionWithValue(&value, TimingFunction::EaseOut)->name(), c.curve) << c.input;
+        EXPECT_EQ(Parsing::fillModeWithValue(&value, FillMode::Backwards), c.fill) << c.input;
     }
     EXPECT_EQ(Parsing::timingFunctionWithValue(nullptr, TimingFunction::Linear)->name(), TimingFunction::Linear);
     EXPECT_EQ(Parsing::fillModeWithValue(nullptr, FillMode::Removed), FillMode::Removed);

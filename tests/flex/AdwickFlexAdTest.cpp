@@ -131,7 +131,7 @@ TEST_F(AdwickFlexAdTest, AssetsWithoutAnAddressAreNotFetchedAndTheirImagesAreSki
 TEST_F(AdwickFlexAdTest, ContainerSettingsAndTheTouchableAreaRule)
 {
     struct Case {
-        const char* json;
+        const char* input;
         Rect area;
         float ignore;
         bool transaction;
@@ -144,11 +144,11 @@ TEST_F(AdwickFlexAdTest, ContainerSettingsAndTheTouchableAreaRule)
         {R"({"ta": [0, 0, 320, 48], "itid": "0.5", "ucat": "no"})", {0, 0, 320, 48}, 0.5f, false},
     };
     for (const auto& c : cases) {
-        auto flexAd = build(c.json);
+        auto flexAd = build(c.input);
         const auto& container = *flexAd->containerView();
-        EXPECT_EQ(container.touchableArea(), c.area) << c.json;
-        EXPECT_FLOAT_EQ(container.initialTouchIgnoreDuration(), c.ignore) << c.json;
-        EXPECT_EQ(container.useCATransaction(), c.transaction) << c.json;
+        EXPECT_EQ(container.touchableArea(), c.area) << c.input;
+        EXPECT_FLOAT_EQ(container.initialTouchIgnoreDuration(), c.ignore) << c.input;
+        EXPECT_EQ(container.useCATransaction(), c.transaction) << c.input;
         EXPECT_EQ(container.uiTag(), "container");
     }
 }
@@ -329,7 +329,7 @@ TEST_F(AdwickFlexAdTest, MarkupBeyondTheLimitsFailsTheAd)
         assets += (i ? "," : "") + std::string("\"a") + std::to_string(i) + R"(": {"u": "http://static.adwick.test/x.png"})";
 
     struct Case {
-        std::string json;
+        std::string input;
         int code;
     };
     const Case cases[] = {
@@ -340,8 +340,8 @@ TEST_F(AdwickFlexAdTest, MarkupBeyondTheLimitsFailsTheAd)
     };
     for (const auto& c : cases) {
         outcome = std::make_shared<Outcome>();
-        auto flexAd = download(c.json);
-        ASSERT_TRUE(outcome->error) << c.json.substr(0, 60);
+        auto flexAd = download(c.input);
+        ASSERT_TRUE(outcome->error) << c.input.substr(0, 60);
         EXPECT_EQ(outcome->error->domain(), "kAdwickFlexAdErrorDomain");
         EXPECT_EQ(outcome->error->code(), c.code);
         EXPECT_TRUE(outcome->error->message());
