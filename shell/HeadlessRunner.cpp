@@ -26,8 +26,8 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
-#include <malloc.h>
 #include <functional>
+#include <malloc.h>
 #include <mutex>
 #include <unistd.h>
 

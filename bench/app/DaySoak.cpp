@@ -11,6 +11,7 @@
 // first hour.
 
 #include "platform/core/FileManager.h"
+#include "sandbox/HeadlessCommand.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/SoakScript.h"
 
@@ -29,15 +30,6 @@ int usage()
 {
     std::cerr << "usage: day_soak [--hours H] [--click-every N] [--stats-every N] [--keep DIR] [--wrap TOOL] [--script FILE]\n";
     return 2;
-}
-
-// One word for the shell, whatever the path holds.
-std::string shellWord(const std::string& text)
-{
-    std::string word = "'";
-    for (char c : text)
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
 }
 
 }  // namespace
@@ -100,20 +92,22 @@ int main(int argc, char** argv)
         std::cerr << "day_soak: cannot write " << scriptPath << "\n";
         return 1;
     }
-    std::string output = directory + "/out";
-    std::string command = "TARNWICK_SANDBOX=" + shellWord(server->address()) + " TW_CONTAINER_DIR=" + shellWord(directory + "/container")
-        + " TW_CONTACTS_DIR=" + shellWord(directory + "/contacts") + " " + wrapper + " " + shellWord(TARNWICK_BINARY)
-        + " --headless --virtual-time --bundle " + shellWord(std::string(TW_SOURCE_DIR) + "/app/resources") + " --script " + shellWord(scriptPath)
-        + " --output " + shellWord(output) + " --audio dummy > " + shellWord(directory + "/stdout.txt") + " 2>&1";
-
+    sandbox::HeadlessCommand run {.binary = TARNWICK_BINARY,
+                                  .bundle = std::string(TW_SOURCE_DIR) + "/app/resources",
+                                  .sandboxAddress = server->address(),
+                                  .folder = directory,
+                                  .script = scriptPath,
+                                  .options = "--virtual-time",
+                                  .environment = "",
+                                  .wrapper = wrapper};
     std::cout << "day_soak: " << options.refreshes << " refreshes over " << hours << " virtual hours, a click every " << options.clickEvery
               << " ads, rotating " << soak.rotation().size() << " catalog ads\n" << std::flush;
     auto started = std::chrono::steady_clock::now();
-    int status = std::system(command.c_str());
+    int status = std::system(run.command().c_str());
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     server->stop();
 
-    auto log = platform::FileManager::readFile(output + "/headless.log");
+    auto log = platform::FileManager::readFile(run.outputFolder() + "/headless.log");
     auto samples = sandbox::SoakScript::samples(log.isError() ? std::string() : log.value());
     const char* columns[] = {"rss_kb", "heap_kb", "ads", "views", "downloads", "timers", "webviews", "connections"};
     std::printf("%5s", options.statsEvery == 60 ? "hour" : "min");

@@ -6,6 +6,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
+#include "sandbox/HeadlessCommand.h"
 #include "SandboxScope.h"
 #include "shell/InterfaceRegistry.h"
 #include "TemporaryDirectory.h"
@@ -99,13 +100,17 @@ std::string runHeadlessAgainstSandbox(testing_support::SandboxScope& sandbox, co
     std::string_view script, int* status, const std::string& options, const std::string& environment)
 {
     EXPECT_FALSE(platform::FileManager::writeAtomically(directory.file("script.txt"), script).isError());
-    std::string output = directory.file("out");
-    std::string command = environment + " TARNWICK_SANDBOX='" + sandbox.server().address() + "' TW_CONTAINER_DIR='" + directory.file("container") +
-        "' TW_CONTACTS_DIR='" + directory.file("contacts") + "' '" + TARNWICK_BINARY + "' --headless --bundle '" + resourcesPath() + "' --script '" + directory.file("script.txt") +
-        "' --output '" + output + "' --audio dummy " + options + " > '" + directory.file("stdout.txt") + "' 2>&1";
-    *status = std::system(command.c_str());
-    auto log = platform::FileManager::readFile(output + "/headless.log");
-    return log.isError() ? platform::FileManager::readFile(directory.file("stdout.txt")).value() : log.value();
+    sandbox::HeadlessCommand run {.binary = TARNWICK_BINARY,
+                                  .bundle = resourcesPath(),
+                                  .sandboxAddress = sandbox.server().address(),
+                                  .folder = directory.path(),
+                                  .script = directory.file("script.txt"),
+                                  .options = options,
+                                  .environment = environment,
+                                  .wrapper = ""};
+    *status = std::system(run.command().c_str());
+    auto log = platform::FileManager::readFile(run.outputFolder() + "/headless.log");
+    return log.isError() ? platform::FileManager::readFile(run.printedFile()).value() : log.value();
 }
 
 }  // namespace apptest
