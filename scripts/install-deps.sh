@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth
   python3-vobject khard
   clang-14 libclang-rt-14-dev
-  libtsan2
+  libtsan2 ccache
 )
 
 missing=()
