@@ -3,6 +3,7 @@
 #include "json/JSONDeserializer.h"
 #include "json/JSONSerializer.h"
 #include "platform/core/ASCII.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/MarkupText.h"
 #include "platform/core/URL.h"
 #include "sandbox/JSONText.h"
@@ -82,7 +83,8 @@ constexpr size_t hugeBodyLimit = size_t(1) << 30;
 
 std::string SandboxServer::defaultDataDirectory()
 {
-    return TW_SANDBOX_DATA_DIR;
+    // An installed sandbox reads its own copy; a built one the source tree's.
+    return platform::Bundle::installedDataDirectory(platform::Bundle::executablePath()).value_or(TW_SANDBOX_DATA_DIR);
 }
 
 std::unique_ptr<SandboxServer> SandboxServer::start(Options options, std::string* error)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and the sanitizer configuration,
-# and runs the whole test suite in both. With TW_TSAN=1 it then runs the tests
+# and runs the whole test suite in both; then installs the release build into
+# a temporary prefix and checks the install, the out-of-tree example app and
+# the Debian package (scripts/test-install.sh). With TW_TSAN=1 it then runs the tests
 # of the threaded layers under ThreadSanitizer too (scripts/tsan.sh, a few
 # minutes more). Tests that need a display get Xvfb.
 set -euo pipefail
@@ -44,6 +46,15 @@ for config in asan release; do
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
   run_ctest "build/$config" || status=1
 done
+
+echo "=== install and package ==="
+left=$(( budget_end - $(date +%s) ))
+if [ "$left" -le 60 ]; then
+  echo "test.sh: no time left to check the install" >&2
+  status=1
+else
+  timeout --kill-after=30 "$left" ./scripts/test-install.sh build/release || status=1
+fi
 
 if [ "${TW_TSAN:-0}" = 1 ]; then
   echo "=== tsan build and tests ==="
