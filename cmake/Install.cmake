@@ -16,6 +16,9 @@ endif()
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+# Installing and packing take what the build made; they do not build every
+# test and benchmark first (a file not built yet fails the install by name).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(TW_LIBRARY_VERSION 1.0.0)
 set(TW_LIBRARY_SOVERSION 1)
@@ -175,6 +178,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The library cache is refreshed by a trigger; maintainer scripts of our own
+# keep CPack from calling ldconfig in them.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TW_PACKAGING_DIR}/debian/triggers ${TW_PACKAGING_DIR}/debian/postinst
+  ${TW_PACKAGING_DIR}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The one need no linked library shows: the fonts the texts are set in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -145,7 +145,7 @@ run_out_of_tree "$work/root/usr" packaged
 
 step "lintian"
 if command -v lintian >/dev/null; then
-  limit 600 lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 || true
+  limit 600 lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
   cat "$work/lintian.txt"
   if grep -q '^E:' "$work/lintian.txt"; then fail "lintian found errors in the package"; fi
 else
