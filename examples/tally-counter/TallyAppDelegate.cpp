@@ -71,13 +71,11 @@ AdwickDelegate::NullableAnswer<Color> TallyAppDelegate::primaryTextColor()
 
 void TallyAppDelegate::didReceiveAd(AdwickView& banner)
 {
+    // Sent once, for the banner's first ad: from now on the banner stays on
+    // screen and is asked for a fresh ad every minute.
     Log::write("Tally: ad shown");
-    if (!banner.superview()) {
-        banner.setFrame(Rect(0, 480 - AdwickView::bannerHeight, AdwickView::bannerWidth, AdwickView::bannerHeight));
-        window_->addSubview(banner.sharedView());
-    }
-    if (auto timer = refreshTimer_.lock())
-        timer->invalidate();
+    banner.setFrame(Rect(0, 480 - AdwickView::bannerHeight, AdwickView::bannerWidth, AdwickView::bannerHeight));
+    window_->addSubview(banner.sharedView());
     std::weak_ptr<TallyAppDelegate> weakSelf = shared_from_this();
     refreshTimer_ = Timer::scheduled(refreshInterval, true, [weakSelf](Timer&) {
         if (auto self = weakSelf.lock(); self && self->banner_)
@@ -89,14 +87,4 @@ void TallyAppDelegate::didFailToReceiveAd(AdwickView&)
 {
     Log::write("Tally: no ad");
     banner_.reset();
-}
-
-void TallyAppDelegate::willPresentWebView()
-{
-    Log::write("Tally: the ad opened its page");
-}
-
-void TallyAppDelegate::didDismissWebView()
-{
-    Log::write("Tally: the ad's page closed");
 }

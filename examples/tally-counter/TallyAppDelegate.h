@@ -40,8 +40,6 @@ public:
     NullableAnswer<platform::Color> primaryTextColor() override;
     void didReceiveAd(AdwickView&) override;
     void didFailToReceiveAd(AdwickView&) override;
-    void willPresentWebView() override;
-    void didDismissWebView() override;
 
 private:
     void count();
