@@ -495,7 +495,9 @@ void AdwickAd::didFinishParsingAdData(const std::optional<Value>& response)
     // Both downloads are started before either can report.
     ++startingDownloads_;
     addDownload(*imageURL, "userImage", std::nullopt);
-    if (auto cached = AdwickImageCache::sharedCache().fetchImageNamed(*actionImageName_)) {
+    // A stale icon, or a fresh file that no longer decodes, is fetched again.
+    auto& cache = AdwickImageCache::sharedCache();
+    if (auto cached = cache.imageIsInCache(*actionImageName_) ? cache.fetchImageNamed(*actionImageName_) : nullptr) {
         actionImage_ = std::move(cached);
     } else {
         std::string name = URL::percentEscape(*actionImageName_, URL::allowedInQueryComponent());
