@@ -14,8 +14,25 @@ cd "$(dirname "$0")/.."
 # spent.
 budget_end=$(( $(date +%s) + ${TW_TEST_BUDGET_MINUTES:-75} * 60 ))
 
+# Names every test of a build without a TIMEOUT of its own.
+untimed_tests() {
+  ctest --test-dir "$1" --show-only=json-v1 | python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    limits = [p["value"] for p in test.get("properties", []) if p["name"] == "TIMEOUT"]
+    if not limits or float(limits[0]) <= 0:
+        print(test["name"])'
+}
+
 run_ctest() {
   local dir="$1"
+  local untimed
+  untimed=$(untimed_tests "$dir")
+  if [ -n "$untimed" ]; then
+    echo "test.sh: these tests have no time limit of their own (tw_add_test_suite gives one):" >&2
+    echo "$untimed" >&2
+    return 1
+  fi
   local left=$(( budget_end - $(date +%s) ))
   if [ "$left" -le 60 ]; then
     echo "test.sh: no time left to run the tests in $dir" >&2
