@@ -303,11 +303,14 @@ TEST_F(AdwickAdTest, ImagesComeTogetherAndOnlyAStaleActionIconIsFetchedAgain)
     for (const auto& icon : AdwickAd::browserIcons())
         EXPECT_TRUE(AdwickImageCache::sharedCache().imageIsInCache(icon)) << icon;
 
-    recorder->calls.clear();
-    sandbox.server().requestLog().clear();
-    auto second = loadCatalogAd("01-url-text");
-    EXPECT_EQ(recorder->calls, std::vector<std::string> {"adDidLoad"});
-    EXPECT_TRUE(second->actionImage());
+    // Each later load counts its own requests.
+    auto loadAgain = [&] {
+        sandbox.server().requestLog().clear();
+        auto ad = loadCatalogAd("01-url-text");
+        EXPECT_EQ(recorder->calls, std::vector<std::string> {"adDidLoad"});
+        EXPECT_TRUE(ad->actionImage());
+    };
+    loadAgain();
     EXPECT_EQ(requestsTo("/static/iphone/img/url.png"), 0u);
     EXPECT_EQ(requestsTo("/static/iphone/ads/globe.png"), 1u);
     for (const auto& icon : AdwickAd::browserIcons())
@@ -321,11 +324,7 @@ TEST_F(AdwickAdTest, ImagesComeTogetherAndOnlyAStaleActionIconIsFetchedAgain)
     ASSERT_TRUE(makeStale("url"));
     ASSERT_TRUE(makeStale("back"));
     ASSERT_FALSE(AdwickImageCache::sharedCache().imageIsInCache("url"));
-    recorder->calls.clear();
-    sandbox.server().requestLog().clear();
-    auto third = loadCatalogAd("01-url-text");
-    EXPECT_EQ(recorder->calls, std::vector<std::string> {"adDidLoad"});
-    EXPECT_TRUE(third->actionImage());
+    loadAgain();
     EXPECT_EQ(requestsTo("/static/iphone/img/url.png"), 1u);
     EXPECT_EQ(requestsTo("/static/iphone/browser/back.png"), 1u);
     EXPECT_TRUE(AdwickImageCache::sharedCache().imageIsInCache("url"));
