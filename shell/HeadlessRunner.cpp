@@ -14,6 +14,7 @@
 #include "platform/net/URLConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/BarButtonItemView.h"
 #include "platform/ui/controls/Button.h"
@@ -122,17 +123,25 @@ std::optional<std::string> titleOf(View& view)
     return std::nullopt;
 }
 
-std::shared_ptr<View> findButton(View& view, const std::string& title)
+// Where a finger taps a view: its centre, in screen points.
+Point centreOnScreen(const View& view)
+{
+    Rect bounds = view.bounds();
+    return view.transformToScreen().apply(Point(bounds.midX(), bounds.midY()));
+}
+
+// Only a button whose centre is on the screen: one a finger could reach.
+std::shared_ptr<View> findButton(View& view, const std::string& title, const Rect& screen)
 {
     if (view.isHidden() || view.alpha() <= 0.01f)
         return nullptr;
     // Front to back: the last subview is on top.
     const auto& subviews = view.subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        if (auto found = findButton(**it, title))
+        if (auto found = findButton(**it, title, screen))
             return found;
     }
-    if (titleOf(view) == title)
+    if (titleOf(view) == title && screen.contains(centreOnScreen(view)))
         return view.sharedView();
     return nullptr;
 }
@@ -195,11 +204,10 @@ ErrorOrVoid HeadlessRunner::waitForLogLine(const std::string& text, double secon
 std::optional<Point> HeadlessRunner::locateButton(const std::string& title)
 {
     auto windows = Application::shared().windows();
+    Rect screen = Screen::mainScreen().bounds();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (auto button = findButton(**it, title)) {
-            Rect bounds = button->bounds();
-            return button->transformToScreen().apply(Point(bounds.midX(), bounds.midY()));
-        }
+        if (auto button = findButton(**it, title, screen))
+            return centreOnScreen(*button);
     }
     return std::nullopt;
 }

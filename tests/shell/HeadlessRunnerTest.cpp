@@ -90,6 +90,32 @@ TEST_F(HeadlessRunnerTest, ATitleNobodyShowsStopsTheRun)
     EXPECT_EQ(presses_, 0);
 }
 
+// Only a button a finger could reach: one whose centre is on the screen.
+TEST_F(HeadlessRunnerTest, TapFindsOnlyButtonsWhoseCentreIsOnTheScreen)
+{
+    struct Case {
+        Rect frame;
+        bool found;
+    };
+    const Case cases[] = {
+        {{20, 100, 120, 40}, true},
+        {{20, 455, 120, 40}, true},   // centre at y = 475
+        {{20, 715, 146, 43}, false},  // below the screen
+        {{-200, 100, 120, 40}, false},
+        {{300, 100, 120, 40}, false},  // centre at x = 360
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame.y());
+        button_->setFrame(c.frame);
+        auto point = shell::HeadlessRunner::locateButton("Press me");
+        EXPECT_EQ(point.has_value(), c.found);
+    }
+    button_->setFrame({20, 715, 146, 43});
+    auto played = play("tap \"Press me\"\n");
+    ASSERT_TRUE(played.isError());
+    EXPECT_EQ(presses_, 0);
+}
+
 TEST_F(HeadlessRunnerTest, NextAdTellsTheSandboxWhichAdComesNext)
 {
     {
