@@ -2,7 +2,9 @@
 # Installs what is missing, builds the release and the sanitizer configuration,
 # and runs the whole test suite in both. With TW_TSAN=1 it then runs the tests
 # of the threaded layers under ThreadSanitizer too (scripts/tsan.sh, a few
-# minutes more). Tests that need a display get Xvfb.
+# minutes more). The suite runs without a display, as on a machine that has
+# none: web views draw on the engine's own virtual one; the few tests that
+# need a display that exists start one themselves.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -39,13 +41,9 @@ run_ctest() {
     return 1
   fi
   # timeout signals its whole process group, so tests still running go too.
-  local ctest=(timeout --kill-after=30 "$left" ctest --test-dir "$dir" --output-on-failure --timeout 120 -j"$(nproc)")
   local status=0
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest[@]}" || status=$?
-  else
-    "${ctest[@]}" || status=$?
-  fi
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout --kill-after=30 "$left" \
+    ctest --test-dir "$dir" --output-on-failure --timeout 120 -j"$(nproc)" || status=$?
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     echo "test.sh: the tests in $dir ran out of the time budget" >&2
   fi

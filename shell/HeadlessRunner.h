@@ -2,8 +2,10 @@
 
 #include "platform/core/ErrorOr.h"
 #include "platform/gfx/Point.h"
+#include "shell/HeadlessFrames.h"
 #include "shell/HeadlessScript.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,8 +18,9 @@ namespace shell {
 
 // Plays a script against the running application with no display: touches
 // go to the shared application as the window's mouse would send them, time
-// passes on the run loop (in real time, or instantly on a manual clock),
-// screenshots are the compositor's image of the screen.
+// passes on the run loop (in real time, or instantly on a manual clock)
+// with frames drawn as the window draws them, screenshots are the
+// compositor's image of the screen.
 class HeadlessRunner {
 public:
     // Screenshots are written as NNN-NAME.png into `outputDirectory`.
@@ -37,11 +40,15 @@ public:
 
     // Screenshots actually written.
     int screenshotCount() const { return screenshotCount_; }
+    // Frames drawn, screenshots included.
+    int frameCount() const { return frames_.count(); }
 
     // The centre, in screen points, of the frontmost visible button with this title.
     static std::optional<platform::Point> locateButton(const std::string& title);
     // Down and up at a point, a moment apart.
     static void tap(platform::Point);
+    // The same, letting the moment pass with `hold`.
+    static void tap(platform::Point, const std::function<void(double seconds)>& hold);
     // Tells the sandbox ad network which catalog ad it serves next.
     static platform::ErrorOrVoid chooseNextSandboxAd(const std::string& name);
 
@@ -58,6 +65,12 @@ private:
     // Lets clock time pass in slices, keeping the recording written; fails
     // when a stop was asked for.
     platform::ErrorOrVoid wait(double seconds);
+    // Lets clock time pass on the run loop, drawing frames when they are
+    // due; fails at its end when a stop was asked for meanwhile.
+    platform::ErrorOrVoid passTime(double seconds);
+    // Runs the loop until `condition` holds or `timeout` real seconds pass,
+    // drawing frames when they are due.
+    bool runUntil(const std::function<bool()>& condition, double timeout);
     platform::ErrorOrVoid drainSound();
 
     platform::ErrorOrVoid waitForLogLine(const std::string& text, double seconds);
@@ -67,6 +80,7 @@ private:
     std::string outputDirectory_;
     platform::SystemSoundService* sound_ = nullptr;
     int screenshotCount_ = 0;
+    HeadlessFrames frames_;
     // The system log lines written while the script runs, for waitfor.
     std::shared_ptr<LogLines> logLines_;
 };
