@@ -26,12 +26,12 @@ for test in json.load(sys.stdin)["tests"]:
 
 run_ctest() {
   local dir="$1"
-  local untimed
+  local status=0 untimed
   untimed=$(untimed_tests "$dir")
   if [ -n "$untimed" ]; then
     echo "test.sh: these tests have no time limit of their own (tw_add_test_suite gives one):" >&2
     echo "$untimed" >&2
-    return 1
+    status=1
   fi
   local left=$(( budget_end - $(date +%s) ))
   if [ "$left" -le 60 ]; then
@@ -40,7 +40,6 @@ run_ctest() {
   fi
   # timeout signals its whole process group, so tests still running go too.
   local ctest=(timeout --kill-after=30 "$left" ctest --test-dir "$dir" --output-on-failure --timeout 120 -j"$(nproc)")
-  local status=0
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest[@]}" || status=$?
   else
