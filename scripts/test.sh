@@ -28,12 +28,12 @@ for test in json.load(sys.stdin)["tests"]:
 
 run_ctest() {
   local dir="$1"
-  local untimed
+  local status=0 untimed
   untimed=$(untimed_tests "$dir")
   if [ -n "$untimed" ]; then
     echo "test.sh: these tests have no time limit of their own (tw_add_test_suite gives one):" >&2
     echo "$untimed" >&2
-    return 1
+    status=1
   fi
   local left=$(( budget_end - $(date +%s) ))
   if [ "$left" -le 60 ]; then
@@ -41,7 +41,6 @@ run_ctest() {
     return 1
   fi
   # timeout signals its whole process group, so tests still running go too.
-  local status=0
   env -u DISPLAY -u WAYLAND_DISPLAY timeout --kill-after=30 "$left" \
     ctest --test-dir "$dir" --output-on-failure --timeout 120 -j"$(nproc)" || status=$?
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
