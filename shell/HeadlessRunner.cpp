@@ -133,7 +133,21 @@ Point centreOnScreen(const View& view)
     return view.transformToScreen().apply(Point(bounds.midX(), bounds.midY()));
 }
 
-// Only a button whose centre is on the screen: one a finger could reach.
+// Whether a finger could touch the view at its centre: on the screen, and
+// not cut away by an ancestor that clips (a row scrolled out of its table).
+bool isReachable(const View& view, const Rect& screen)
+{
+    if (!screen.contains(centreOnScreen(view)))
+        return false;
+    Point centre(view.bounds().midX(), view.bounds().midY());
+    for (auto ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
+        if (ancestor->clipsToBounds() && !ancestor->bounds().contains(view.convertPointToView(centre, ancestor.get())))
+            return false;
+    }
+    return true;
+}
+
+// Only a button a finger could reach.
 std::shared_ptr<View> findButton(View& view, const std::string& title, const Rect& screen)
 {
     if (view.isHidden() || view.alpha() <= 0.01f)
@@ -144,7 +158,7 @@ std::shared_ptr<View> findButton(View& view, const std::string& title, const Rec
         if (auto found = findButton(**it, title, screen))
             return found;
     }
-    if (titleOf(view) == title && screen.contains(centreOnScreen(view)))
+    if (titleOf(view) == title && isReachable(view, screen))
         return view.sharedView();
     return nullptr;
 }

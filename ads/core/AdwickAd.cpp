@@ -16,6 +16,7 @@
 #include "platform/core/Device.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/URL.h"
+#include "platform/core/UTF8.h"
 
 #include <cstdio>
 #include <ctime>
@@ -378,10 +379,11 @@ std::string AdwickAd::queryStringFromDictionary(const Value& dictionary)
     for (const auto& entry : dictionary.entries()) {
         if (!query.empty())
             query += '&';
+        // Escaped bytes must still be UTF-8 text once the server decodes them.
         std::string value = entry.value.isString() ? entry.value.string() : entry.value.description();
-        query += URL::percentEscape(entry.key.asString(), URL::allowedInQueryComponent());
+        query += URL::percentEscape(UTF8::sanitized(entry.key.asString()), URL::allowedInQueryComponent());
         query += '=';
-        query += URL::percentEscape(value, URL::allowedInQueryComponent());
+        query += URL::percentEscape(UTF8::sanitized(value), URL::allowedInQueryComponent());
     }
     return query;
 }
@@ -500,7 +502,7 @@ void AdwickAd::didFinishParsingAdData(const std::optional<Value>& response)
     if (auto cached = cache.imageIsInCache(*actionImageName_) ? cache.fetchImageNamed(*actionImageName_) : nullptr) {
         actionImage_ = std::move(cached);
     } else {
-        std::string name = URL::percentEscape(*actionImageName_, URL::allowedInQueryComponent());
+        std::string name = URL::percentEscape(UTF8::sanitized(*actionImageName_), URL::allowedInQueryComponent());
         addDownload(AdwickNetworkHosts::staticContentURL("/static/iphone/img/" + name + ".png"), "actionIcon", std::nullopt);
     }
     --startingDownloads_;

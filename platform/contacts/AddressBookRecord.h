@@ -30,7 +30,7 @@ public:
     // inside what the book reads back (AddressBook::maximumCardSize): a longer
     // text is cut at a character boundary, further entries are left out.
     static constexpr size_t maximumTextSize = 4 * 1024;  // a name, value, label, address key or field
-    static constexpr size_t maximumNoteSize = 64 * 1024;
+    static constexpr size_t maximumNoteSize = 1024 * 1024;
     static constexpr size_t maximumEntries = 20;  // of each: phones, e-mails, web addresses, addresses
     static constexpr size_t maximumExtraAddressFields = 8;  // keys beside the seven ADR components
 

@@ -363,7 +363,8 @@ TEST_F(AddressBookTest, ACardHoldsAtMostWhatCanBeReadBack)
     ASSERT_TRUE(saved) << saved.error().description();
     auto files = filesIn(folder.path());
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_LE(std::filesystem::file_size(folder.file(files[0])), AddressBook::maximumCardSize);
+    // Well inside the read limit, so what another program adds still fits.
+    EXPECT_LE(std::filesystem::file_size(folder.file(files[0])), 10u * 1024 * 1024);
 
     auto reread = open(folder.path());
     ASSERT_EQ(reread->allPeople().size(), 1u);

@@ -114,6 +114,18 @@ TEST_F(HeadlessRunnerTest, TapFindsOnlyButtonsWhoseCentreIsOnTheScreen)
     auto played = play("tap \"Press me\"\n");
     ASSERT_TRUE(played.isError());
     EXPECT_EQ(presses_, 0);
+
+    // On the screen, but cut away by a clipping container (a row scrolled
+    // out of its table's view).
+    auto clip = View::create({0, 100, 320, 100});
+    clip->setClipsToBounds(true);
+    window_->addSubview(clip);
+    button_->removeFromSuperview();
+    clip->addSubview(button_);
+    button_->setFrame({20, 30, 120, 40});
+    EXPECT_TRUE(shell::HeadlessRunner::locateButton("Press me"));
+    button_->setFrame({20, 150, 120, 40});
+    EXPECT_FALSE(shell::HeadlessRunner::locateButton("Press me"));
 }
 
 TEST_F(HeadlessRunnerTest, NextAdTellsTheSandboxWhichAdComesNext)

@@ -3,9 +3,9 @@
 #include "platform/core/UTF8.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/controls/AlertViewDelegate.h"
 #include "platform/ui/controls/ControlPainter.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/controls/ControlStyle.h"
 
 #include <algorithm>
@@ -79,8 +79,8 @@ AlertView::TextLayoutInfo AlertView::measureText(float maximumHeight) const
     };
     float title = fullHeight(title_, *titleFont());
     float message = fullHeight(message_, *messageFont());
-    auto total = [&] { return (title > 0 ? title + textGap : 0) + (message > 0 ? message + textGap : 0); };
-    if (total() <= maximumHeight && title_.size() <= shownTextBytes && message_.size() <= shownTextBytes) {
+    float total = (title > 0 ? title + textGap : 0) + (message > 0 ? message + textGap : 0);
+    if (total <= maximumHeight && title_.size() <= shownTextBytes && message_.size() <= shownTextBytes) {
         info.titleHeight = title;
         info.messageHeight = message;
         return info;
