@@ -327,12 +327,12 @@ void AdwickAd::request()
 void AdwickAd::loadBrowserIcons()
 {
     setState(LoadingBrowserIcons);
-    AdwickInspector::DownloadScope scope(inspectorNumber_, "icon");
     auto& cache = AdwickImageCache::sharedCache();
     bool started = false;
     for (const auto& name : browserIcons()) {
         if (cache.imageIsInCache(name))
             continue;
+        AdwickInspector::DownloadScope scope(inspectorNumber_, "icon");
         addDownload(AdwickNetworkHosts::staticContentURL("/static/iphone/browser/" + name + ".png"), name, std::nullopt);
         started = true;
     }

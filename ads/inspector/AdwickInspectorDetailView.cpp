@@ -110,7 +110,8 @@ std::string AdwickInspectorDetailView::indentedJSON(const Value& value, size_t m
     return out;
 }
 
-float AdwickInspectorDetailView::addText(const std::string& content, float y, float x, float width, Color color, bool monospaced)
+float AdwickInspectorDetailView::addText(View& parent, const std::string& content, float y, float x, float width, Color color,
+                                         bool monospaced)
 {
     auto label = Label::create(Rect(x, y, width, 0));
     label->setFont(monospaced ? Font::withName("Courier", 9) : Font::systemFont(10));
@@ -120,74 +121,142 @@ float AdwickInspectorDetailView::addText(const std::string& content, float y, fl
     label->setText(content);
     Size fits = label->sizeThatFits(Size(width, 100000));
     label->setFrame(Rect(x, y, width, std::max<float>(fits.height, 12)));
-    addSubview(label);
+    parent.addSubview(label);
     return y + label->frame().height();
 }
 
-float AdwickInspectorDetailView::addHeading(const std::string& content, float y)
+float AdwickInspectorDetailView::addHeading(View& parent, const std::string& content, float y)
 {
-    auto label = Label::create(Rect(margin, y + 4, bounds().width() - 2 * margin, 14));
+    auto label = Label::create(Rect(margin, y + 4, parent.bounds().width() - 2 * margin, 14));
     label->setFont(Font::boldSystemFont(11));
     label->setTextColor(textColor);
     label->setText(content);
-    addSubview(label);
+    parent.addSubview(label);
     return y + 20;
 }
 
-void AdwickInspectorDetailView::setRecord(const AdwickInspectorHistory::AdRecord& record)
+namespace {
+
+std::shared_ptr<View> emptySection(float width)
 {
-    for (auto subviews = this->subviews(); const auto& subview : subviews)
-        subview->removeFromSuperview();
-    const float width = bounds().width();
-    const float inner = width - 2 * margin;
-    float y = addHeading("Ad #" + std::to_string(record.number) + (record.form().empty() ? "" : " · " + record.form()) + " · "
-                             + record.stateName(),
-                         0);
+    auto section = View::create(Rect(0, 0, width, 0));
+    section->setBackgroundColor(Color::white());
+    return section;
+}
 
-    timeline_ = AdwickInspectorTimelineView::create(Rect(0, y, width, 0));
-    timeline_->setRecord(record);
-    timeline_->setFrame(Rect(0, y, width, timeline_->heightForSteps()));
-    addSubview(timeline_);
-    y += timeline_->frame().height();
+void fitHeight(View& section, float height) { section.setFrame(Rect(section.frame().origin, Size(section.bounds().width(), height))); }
 
-    bool headed = false;
+}  // namespace
+
+void AdwickInspectorDetailView::buildErrors(const AdwickInspectorHistory::AdRecord& record)
+{
+    errors_ = emptySection(bounds().width());
+    const float inner = bounds().width() - 2 * margin;
+    float y = 0;
+    shownErrors_ = 0;
     for (const auto& event : record.events) {
-        const AdwickInspectorEvent* failure = nullptr;
-        if (event.kind() == Kind::Failure)
-            failure = &event;
+        bool failure = event.kind() == Kind::Failure;
         const Value* error = event.kind() == Kind::Download ? event.field("error") : nullptr;
         if (!failure && !error)
             continue;
-        if (!headed)
-            y = addHeading("Errors", y);
-        headed = true;
+        if (shownErrors_++ == 0)
+            y = addHeading(*errors_, "Errors", y);
         const Value& fields = failure ? event.fields() : *error;
         std::string line = (failure ? text(fields.find("stage")) + ": " : "download " + text(event.field("url")) + ": ")
             + text(fields.find("domain")) + " " + text(fields.find("code"));
         if (auto message = text(fields.find("message")); !message.empty())
             line += " — " + message;
-        y = addText(line, y, margin, inner, errorColor) + 2;
+        y = addText(*errors_, line, y, margin, inner, errorColor) + 2;
     }
+    fitHeight(*errors_, y);
+}
 
-    if (const auto* request = record.first(Kind::Request)) {
-        y = addHeading("Request", y);
-        y = addText(text(request->field("url")), y, margin, inner, Color::fromWhite(0.35f), true) + 4;
-        if (const Value* params = request->field("params")) {
-            for (const auto& entry : params->entries()) {
-                float top = y;
-                float keyBottom = addText(entry.key.string(), top, margin, keyWidth - 4, textColor, true);
-                float valueBottom = addText(text(&entry.value), top, margin + keyWidth, inner - keyWidth, textColor, true);
-                y = std::max(keyBottom, valueBottom) + 1;
-            }
+void AdwickInspectorDetailView::buildRequest(const AdwickInspectorEvent& request)
+{
+    request_ = emptySection(bounds().width());
+    const float inner = bounds().width() - 2 * margin;
+    float y = addHeading(*request_, "Request", 0);
+    y = addText(*request_, text(request.field("url")), y, margin, inner, Color::fromWhite(0.35f), true) + 4;
+    if (const Value* params = request.field("params")) {
+        for (const auto& entry : params->entries()) {
+            float keyBottom = addText(*request_, entry.key.string(), y, margin, keyWidth - 4, textColor, true);
+            float valueBottom = addText(*request_, text(&entry.value), y, margin + keyWidth, inner - keyWidth, textColor, true);
+            y = std::max(keyBottom, valueBottom) + 1;
         }
     }
+    fitHeight(*request_, y);
+}
 
-    if (const auto* response = record.first(Kind::Response)) {
-        y = addHeading("Response · HTTP " + text(response->field("status")) + " · " + text(response->field("bytes")) + " bytes", y);
-        std::string body = text(response->field("body"));
-        auto parsed = JSONDeserializer::deserializer().deserializeAsDictionary(std::string_view(body));
-        y = addText(parsed ? indentedJSON(*parsed) : body.substr(0, 4096), y, margin, inner, textColor, true) + 6;
+void AdwickInspectorDetailView::buildResponse(const AdwickInspectorEvent& response)
+{
+    response_ = emptySection(bounds().width());
+    const float inner = bounds().width() - 2 * margin;
+    float y = addHeading(*response_,
+                         "Response · HTTP " + text(response.field("status")) + " · " + text(response.field("bytes")) + " bytes", 0);
+    std::string body = text(response.field("body"));
+    auto parsed = JSONDeserializer::deserializer().deserializeAsDictionary(std::string_view(body));
+    y = addText(*response_, parsed ? indentedJSON(*parsed) : body.substr(0, 4096), y, margin, inner, textColor, true) + 6;
+    fitHeight(*response_, y);
+}
+
+void AdwickInspectorDetailView::setRecord(const AdwickInspectorHistory::AdRecord& record)
+{
+    const float width = bounds().width();
+    bool sameAd = shownAd_ == record.number;
+    if (!sameAd) {
+        for (auto subviews = this->subviews(); const auto& subview : subviews)
+            subview->removeFromSuperview();
+        heading_ = Label::create(Rect(margin, 4, width - 2 * margin, 14));
+        heading_->setFont(Font::boldSystemFont(11));
+        heading_->setTextColor(textColor);
+        addSubview(heading_);
+        timeline_ = AdwickInspectorTimelineView::create(Rect(0, 20, width, 0));
+        addSubview(timeline_);
+        errors_.reset();
+        request_.reset();
+        response_.reset();
+        shownErrors_ = 0;
+        shownAd_ = record.number;
     }
-    setFrame(Rect(frame().origin, Size(width, y + margin)));
-    setNeedsDisplay();
+    std::string heading = "Ad #" + std::to_string(record.number) + (record.form().empty() ? "" : " · " + record.form()) + " · "
+        + record.stateName();
+    if (heading != heading_->text())
+        heading_->setText(heading);
+    timeline_->setRecord(record);
+
+    size_t errorCount = 0;
+    for (const auto& event : record.events)
+        errorCount += event.kind() == Kind::Failure || (event.kind() == Kind::Download && event.field("error"));
+    if (!errors_ || errorCount != shownErrors_) {
+        if (errors_)
+            errors_->removeFromSuperview();
+        buildErrors(record);
+        addSubview(errors_);
+    }
+    if (const auto* request = record.first(Kind::Request); request && !request_) {
+        buildRequest(*request);
+        addSubview(request_);
+    }
+    if (const auto* response = record.first(Kind::Response); response && !response_) {
+        buildResponse(*response);
+        addSubview(response_);
+    }
+    layOut();
+}
+
+void AdwickInspectorDetailView::layOut()
+{
+    const float width = bounds().width();
+    float y = 20;
+    timeline_->setFrame(Rect(0, y, width, timeline_->heightForSteps()));
+    y += timeline_->frame().height();
+    for (const auto* section : {&errors_, &request_, &response_}) {
+        if (!*section)
+            continue;
+        if ((*section)->frame().y() != y)
+            (*section)->setFrame(Rect(Point(0, y), (*section)->bounds().size));
+        y += (*section)->bounds().height();
+    }
+    if (frame().height() != y + margin)
+        setFrame(Rect(frame().origin, Size(width, y + margin)));
 }

@@ -3,10 +3,15 @@
 #include "ads/inspector/AdwickInspectorHistory.h"
 #include "platform/ui/View.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class AdwickInspectorTimelineView;
+namespace platform {
+class Label;
+}
 
 // What the inspector shows of one ad, top to bottom: its timeline, its
 // errors in red, the request's parameters as a table, the response as
@@ -25,8 +30,23 @@ public:
     static std::string indentedJSON(const platform::Value&, size_t maximumLines = 120);
 
 private:
-    float addHeading(const std::string& text, float y);
-    float addText(const std::string& text, float y, float x, float width, platform::Color, bool monospaced = false);
+    // Each adds to `parent` at `y` and returns the y below what it added.
+    static float addHeading(platform::View& parent, const std::string& text, float y);
+    static float addText(platform::View& parent, const std::string& text, float y, float x, float width, platform::Color,
+                         bool monospaced = false);
+    void buildErrors(const AdwickInspectorHistory::AdRecord&);
+    void buildRequest(const AdwickInspectorEvent&);
+    void buildResponse(const AdwickInspectorEvent&);
+    // Stacks the sections and fits the view's height to them.
+    void layOut();
 
+    // Sections, each rebuilt only when what it shows changes, so an event
+    // (a pixel, a state) costs the timeline's drawing and little else.
+    std::shared_ptr<platform::Label> heading_;
     std::shared_ptr<AdwickInspectorTimelineView> timeline_;
+    std::shared_ptr<platform::View> errors_;
+    std::shared_ptr<platform::View> request_;
+    std::shared_ptr<platform::View> response_;
+    std::optional<uint64_t> shownAd_;
+    size_t shownErrors_ = 0;
 };

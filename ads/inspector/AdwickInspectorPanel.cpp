@@ -192,8 +192,12 @@ void AdwickInspectorPanel::historyDidChange()
 
 void AdwickInspectorPanel::refresh()
 {
-    statusLabel_->setText(statusText());
-    table_->reloadData();
+    if (auto status = statusText(); status != statusLabel_->text())
+        statusLabel_->setText(std::move(status));
+    if (auto rows = rowTexts(); rows != shownRows_) {
+        shownRows_ = std::move(rows);
+        table_->reloadData();
+    }
     if (showingCatalog_) {
         table_->selectRowAtIndexPath(std::nullopt);
         return;
@@ -222,12 +226,29 @@ void AdwickInspectorPanel::showDetail()
     scrollView_->setContentSize(detail_->frame().size);
 }
 
-int AdwickInspectorPanel::numberOfRowsInSection(TableView&, int)
+std::vector<std::string> AdwickInspectorPanel::rowTexts() const
 {
-    if (showingCatalog_)
-        return int(catalog_.size()) + 1;
-    return int(history_->ads().size());
+    std::vector<std::string> rows;
+    if (showingCatalog_) {
+        rows.emplace_back("‹ Back to the ads");
+        for (const auto& name : catalog_)
+            rows.push_back("Serve next: " + name);
+        return rows;
+    }
+    for (auto it = history_->ads().rbegin(); it != history_->ads().rend(); ++it) {
+        const auto& record = *it;
+        std::string text = "#" + std::to_string(record.number) + "  " + (record.form().empty() ? "…" : record.form()) + "  · "
+            + record.stateName();
+        if (record.hasFailed() && record.stateName() != "failed")
+            text += "  · with an error";
+        if (history_->adOnShow() == record.number)
+            text += "  · on show";
+        rows.push_back(std::move(text));
+    }
+    return rows;
 }
+
+int AdwickInspectorPanel::numberOfRowsInSection(TableView&, int) { return int(shownRows_.size()); }
 
 std::shared_ptr<TableViewCell> AdwickInspectorPanel::cellForRowAtIndexPath(TableView& table, IndexPath path)
 {
@@ -236,21 +257,8 @@ std::shared_ptr<TableViewCell> AdwickInspectorPanel::cellForRowAtIndexPath(Table
         cell = TableViewCell::create(Rect(0, 0, table.bounds().width(), rowHeight), cellIdentifier);
         cell->setFont(Font::systemFont(12));
     }
-    if (showingCatalog_) {
-        cell->setText(path.row == 0 ? "‹ Back to the ads" : "Serve next: " + catalog_[size_t(path.row - 1)]);
-        return cell;
-    }
-    auto numbers = rowNumbers();
-    const auto* record = size_t(path.row) < numbers.size() ? history_->adNumbered(numbers[size_t(path.row)]) : nullptr;
-    if (!record)
-        return cell;
-    std::string text = "#" + std::to_string(record->number) + "  " + (record->form().empty() ? "…" : record->form()) + "  · "
-        + record->stateName();
-    if (record->hasFailed() && record->stateName() != "failed")
-        text += "  · with an error";
-    if (history_->adOnShow() == record->number)
-        text += "  · on show";
-    cell->setText(text);
+    if (size_t(path.row) < shownRows_.size())
+        cell->setText(shownRows_[size_t(path.row)]);
     return cell;
 }
 

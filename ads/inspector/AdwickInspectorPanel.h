@@ -74,6 +74,8 @@ private:
                         std::function<void(bool ok, const std::string& body)> done);
     // Newest first.
     std::vector<uint64_t> rowNumbers() const;
+    // What each row of the table says, in the mode the panel is in.
+    std::vector<std::string> rowTexts() const;
 
     std::shared_ptr<AdwickInspectorHistory> history_;
     std::shared_ptr<platform::Window> window_;
@@ -86,6 +88,8 @@ private:
     size_t shownEventCount_ = 0;
     bool showingCatalog_ = false;
     std::vector<std::string> catalog_;
+    // The rows the table shows, so that an event that changes no row redraws none.
+    std::vector<std::string> shownRows_;
     std::optional<std::string> pickerStatus_;
     std::shared_ptr<AdwickURLDownload> sandboxDownload_;
 };

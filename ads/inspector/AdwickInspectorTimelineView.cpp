@@ -77,7 +77,10 @@ std::vector<AdwickInspectorTimelineView::Step> AdwickInspectorTimelineView::step
 
 void AdwickInspectorTimelineView::setRecord(const AdwickInspectorHistory::AdRecord& record)
 {
-    steps_ = stepsOf(record);
+    auto steps = stepsOf(record);
+    if (steps == steps_)
+        return;
+    steps_ = std::move(steps);
     setNeedsDisplay();
 }
 

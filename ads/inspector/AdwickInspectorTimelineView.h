@@ -17,6 +17,8 @@ public:
         double start = 0;  // seconds since the ad's first event
         double end = 0;
         bool failed = false;
+
+        bool operator==(const Step&) const = default;
     };
 
     static std::shared_ptr<AdwickInspectorTimelineView> create(const platform::Rect& frame);

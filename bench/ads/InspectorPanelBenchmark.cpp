@@ -1,8 +1,9 @@
 // The inspector panel open over the screen, at 2×: a frame with nothing new
 // (the compositor over cached drawings) and a frame after an event arrived
 // (the panel rebuilds the table and the selected ad's details, then the
-// frame). Target: every frame at most 2 ms; the counters give the median and
-// the slowest frame in milliseconds.
+// frame). Target: every frame at most 2 ms; the counters give the median,
+// the 90th percentile and the slowest frame in milliseconds (on a shared
+// machine the slowest is mostly the time the process was not scheduled).
 
 #include "ads/core/AdwickInspector.h"
 #include "ads/inspector/AdwickInspectorHistory.h"
@@ -44,6 +45,7 @@ void report(benchmark::State& state, std::vector<double>& frames)
         return;
     std::sort(frames.begin(), frames.end());
     state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["p90_ms"] = frames[frames.size() * 9 / 10];
     state.counters["max_ms"] = frames.back();
 }
 

@@ -96,6 +96,15 @@ TEST_F(AdwickInspectorPanelTest, ThePanelShowsTheAdOnShowItsTimelineRequestAndRe
     auto image = Compositor(2).renderScreen();
     EXPECT_TRUE(testing_support::matchesReference(*image, "tests/ads/reference", "inspector-panel-2x", 8));
 
+    // Events of the ad on view reach the open panel as they happen.
+    record(Kind::Pixel, 41, 0.5, {{"kind", "impression"}, {"url", "http://clicks.adwick.test/pixel/cpm/41"}});
+    record(Kind::Failure, 41, 0, {{"stage", "click"}, {"domain", "AdwickAdErrorDomain"}, {"code", -7}, {"message", "empty"}});
+    steps.clear();
+    for (const auto& step : panel->detailView()->timelineView()->steps())
+        steps.push_back(step.name);
+    EXPECT_EQ(steps, (std::vector<std::string> {"request", "response", "images", "on screen", "click", "landing", "pixels",
+                                                "failed: click"}));
+
     panel->selectAd(42);
     steps.clear();
     for (const auto& step : panel->detailView()->timelineView()->steps())

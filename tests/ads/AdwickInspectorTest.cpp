@@ -102,11 +102,15 @@ protected:
         for (const auto& entry : logged) {
             SCOPED_TRACE(entry.method + " " + entry.host + entry.path + "?" + entry.query);
             const AdwickInspectorEvent* match = nullptr;
+            int matches = 0;
             for (const auto* event : streamed) {
-                if (sameRequest(*event, entry))
+                if (sameRequest(*event, entry)) {
                     match = event;
+                    ++matches;
+                }
             }
             ASSERT_TRUE(match) << "a logged request the stream does not have";
+            EXPECT_EQ(matches, 1) << "told as more than one request";
             if (match->kind() == Kind::Request) {
                 std::vector<std::pair<std::string, std::string>> params;
                 for (const auto& param : match->field("params")->entries())
