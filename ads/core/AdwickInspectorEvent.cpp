@@ -39,7 +39,9 @@ Value AdwickInspectorEvent::safeValue(const Value& value)
 {
     switch (value.kind()) {
     case Value::Kind::String:
-        return UTF8::isValid(value.asString()) ? value : Value(safeText(value.asString(), value.asString().size()));
+        if (value.asString().size() <= maximumTextSize && UTF8::isValid(value.asString()))
+            return value;
+        return Value(safeText(value.asString()));
     case Value::Kind::Bytes: {
         auto bytes = value.asBytes();
         return Value(safeText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), maximumTextSize));
@@ -57,7 +59,7 @@ Value AdwickInspectorEvent::safeValue(const Value& value)
         std::vector<std::pair<std::string, Value>> entries;
         entries.reserve(value.size());
         for (const auto& entry : value.entries())
-            entries.emplace_back(safeText(entry.key.asString(), entry.key.asString().size()), safeValue(entry.value));
+            entries.emplace_back(safeText(entry.key.asString()), safeValue(entry.value));
         return Value::dictionary(std::move(entries));
     }
     default:

@@ -33,8 +33,9 @@ public:
     // Text from outside made fit for the stream: at most `limit` bytes,
     // malformed UTF-8 replaced.
     static std::string safeText(std::string_view text, size_t limit = maximumTextSize);
-    // The same for every string of a value (keys too); numbers that JSON
-    // cannot hold become null, bytes become text.
+    // The same for every string of a value (keys too, each cut at
+    // maximumTextSize); numbers that JSON cannot hold become null, bytes
+    // become text.
     static platform::Value safeValue(const platform::Value&);
 
     // Bodies and other texts from outside are cut here, so the stream stays

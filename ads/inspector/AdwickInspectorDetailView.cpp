@@ -16,6 +16,8 @@ namespace {
 
 constexpr float margin = 6;
 constexpr float keyWidth = 110;
+// About a hundred lines of the detail's width.
+constexpr size_t largestResponseText = 6 * 1024;
 const Color errorColor(0.8f, 0.1f, 0.1f);
 const Color textColor = Color::fromWhite(0.1f);
 
@@ -93,7 +95,6 @@ std::shared_ptr<AdwickInspectorDetailView> AdwickInspectorDetailView::create(flo
 AdwickInspectorDetailView::AdwickInspectorDetailView(float width)
     : View(Rect(0, 0, width, 0))
 {
-    setBackgroundColor(Color::white());
 }
 
 std::string AdwickInspectorDetailView::indentedJSON(const Value& value, size_t maximumLines)
@@ -110,15 +111,22 @@ std::string AdwickInspectorDetailView::indentedJSON(const Value& value, size_t m
     return out;
 }
 
-float AdwickInspectorDetailView::addText(View& parent, const std::string& content, float y, float x, float width, Color color,
-                                         bool monospaced)
+float AdwickInspectorDetailView::addText(View& parent, std::string content, float y, float x, float width, Color color,
+                                         bool monospaced, size_t limit)
 {
+    if (content.size() > limit) {
+        size_t end = limit;
+        while (end > 0 && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80)
+            --end;
+        content.resize(end);
+        content += "…";
+    }
     auto label = Label::create(Rect(x, y, width, 0));
     label->setFont(monospaced ? Font::withName("Courier", 9) : Font::systemFont(10));
     label->setTextColor(color);
     label->setNumberOfLines(0);
     label->setLineBreakMode(LineBreakMode::CharacterWrap);
-    label->setText(content);
+    label->setText(std::move(content));
     Size fits = label->sizeThatFits(Size(width, 100000));
     label->setFrame(Rect(x, y, width, std::max<float>(fits.height, 12)));
     parent.addSubview(label);
@@ -137,12 +145,9 @@ float AdwickInspectorDetailView::addHeading(View& parent, const std::string& con
 
 namespace {
 
-std::shared_ptr<View> emptySection(float width)
-{
-    auto section = View::create(Rect(0, 0, width, 0));
-    section->setBackgroundColor(Color::white());
-    return section;
-}
+// No background of their own: the scroll view's white shows through, and
+// nothing is filled twice.
+std::shared_ptr<View> emptySection(float width) { return View::create(Rect(0, 0, width, 0)); }
 
 void fitHeight(View& section, float height) { section.setFrame(Rect(section.frame().origin, Size(section.bounds().width(), height))); }
 
@@ -195,7 +200,7 @@ void AdwickInspectorDetailView::buildResponse(const AdwickInspectorEvent& respon
                          "Response · HTTP " + text(response.field("status")) + " · " + text(response.field("bytes")) + " bytes", 0);
     std::string body = text(response.field("body"));
     auto parsed = JSONDeserializer::deserializer().deserializeAsDictionary(std::string_view(body));
-    y = addText(*response_, parsed ? indentedJSON(*parsed) : body.substr(0, 4096), y, margin, inner, textColor, true) + 6;
+    y = addText(*response_, parsed ? indentedJSON(*parsed) : body, y, margin, inner, textColor, true, largestResponseText) + 6;
     fitHeight(*response_, y);
 }
 

@@ -32,8 +32,10 @@ public:
 private:
     // Each adds to `parent` at `y` and returns the y below what it added.
     static float addHeading(platform::View& parent, const std::string& text, float y);
-    static float addText(platform::View& parent, const std::string& text, float y, float x, float width, platform::Color,
-                         bool monospaced = false);
+    // Text beyond `limit` bytes is cut (with an ellipsis), so that no label
+    // grows into a picture of many megabytes whatever the ad server sent.
+    static float addText(platform::View& parent, std::string text, float y, float x, float width, platform::Color,
+                         bool monospaced = false, size_t limit = 2048);
     void buildErrors(const AdwickInspectorHistory::AdRecord&);
     void buildRequest(const AdwickInspectorEvent&);
     void buildResponse(const AdwickInspectorEvent&);

@@ -36,7 +36,7 @@ std::shared_ptr<AdwickInspectorTimelineView> AdwickInspectorTimelineView::create
 AdwickInspectorTimelineView::AdwickInspectorTimelineView(const Rect& frame)
     : View(frame)
 {
-    setBackgroundColor(Color::white());
+    setOpaque(false);
 }
 
 std::vector<AdwickInspectorTimelineView::Step> AdwickInspectorTimelineView::stepsOf(const AdwickInspectorHistory::AdRecord& record)

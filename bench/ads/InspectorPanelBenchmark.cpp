@@ -2,8 +2,9 @@
 // (the compositor over cached drawings) and a frame after an event arrived
 // (the panel rebuilds the table and the selected ad's details, then the
 // frame). Target: every frame at most 2 ms; the counters give the median,
-// the 90th percentile and the slowest frame in milliseconds (on a shared
-// machine the slowest is mostly the time the process was not scheduled).
+// the 90th percentile and the slowest frame in milliseconds, of wall time and
+// of the thread's own CPU time (on a shared machine the wall time's slowest
+// frames are mostly the time the process was not scheduled).
 
 #include "ads/core/AdwickInspector.h"
 #include "ads/inspector/AdwickInspectorHistory.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -39,14 +41,42 @@ void fillHistory()
     }
 }
 
-void report(benchmark::State& state, std::vector<double>& frames)
+double threadMilliseconds()
 {
-    if (frames.empty())
-        return;
-    std::sort(frames.begin(), frames.end());
-    state.counters["median_ms"] = frames[frames.size() / 2];
-    state.counters["p90_ms"] = frames[frames.size() * 9 / 10];
-    state.counters["max_ms"] = frames.back();
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall and CPU milliseconds of each frame.
+struct Frames {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    std::chrono::steady_clock::time_point wallStart;
+    double cpuStart = 0;
+
+    void begin()
+    {
+        wallStart = std::chrono::steady_clock::now();
+        cpuStart = threadMilliseconds();
+    }
+    void end()
+    {
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
+        cpu.push_back(threadMilliseconds() - cpuStart);
+    }
+};
+
+void report(benchmark::State& state, Frames& frames)
+{
+    for (auto [values, prefix] : {std::pair {&frames.wall, ""}, std::pair {&frames.cpu, "cpu_"}}) {
+        if (values->empty())
+            return;
+        std::sort(values->begin(), values->end());
+        state.counters[std::string(prefix) + "median_ms"] = (*values)[values->size() / 2];
+        state.counters[std::string(prefix) + "p90_ms"] = (*values)[values->size() * 9 / 10];
+        state.counters[std::string(prefix) + "max_ms"] = values->back();
+    }
 }
 
 void BM_InspectorPanelFrame(benchmark::State& state)
@@ -57,11 +87,11 @@ void BM_InspectorPanelFrame(benchmark::State& state)
     panel->open();
     Compositor compositor(2);
     benchmark::DoNotOptimize(compositor.renderScreen());
-    std::vector<double> frames;
+    Frames frames;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        frames.begin();
         auto frame = compositor.renderScreen();
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.end();
         benchmark::DoNotOptimize(frame);
     }
     report(state, frames);
@@ -75,15 +105,15 @@ void BM_InspectorPanelFrameAfterAnEvent(benchmark::State& state)
     panel->open();
     Compositor compositor(2);
     benchmark::DoNotOptimize(compositor.renderScreen());
-    std::vector<double> frames;
+    Frames frames;
     int pixel = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        frames.begin();
         // The ad on show, selected, hears of a new pixel, up to its bound.
         AdwickInspector::shared().record(Kind::Pixel, AdwickInspectorHistory::keptAds,
                                          {{"kind", "impression"}, {"url", "http://clicks.adwick.test/pixel/cpm/" + std::to_string(++pixel)}});
         auto frame = compositor.renderScreen();
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.end();
         benchmark::DoNotOptimize(frame);
     }
     report(state, frames);

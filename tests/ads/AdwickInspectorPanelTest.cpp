@@ -127,6 +127,25 @@ TEST_F(AdwickInspectorPanelTest, TheHistoryKeepsTheLastTwentyAdsAndBoundsEachAd)
     EXPECT_EQ(panel->numberOfRowsInSection(*std::make_shared<TableView>(), 0), 20);
 }
 
+// Whatever size the ad server's texts come in, the details stay a few
+// screens high (and their drawings a few megabytes).
+TEST_F(AdwickInspectorPanelTest, HugeTextsAreCutForShowing)
+{
+    std::string huge(200 * 1024, 'w');
+    record(Kind::Request, 9, 0, {{"url", "http://ads.adwick.test/ad_source.php?q=" + huge}, {"params", Value::dictionary({{"q", huge}})}});
+    record(Kind::Response, 9, 0.1, {{"status", 200}, {"bytes", long(huge.size())}, {"body", "not json " + huge}});
+    record(Kind::Response, 10, 0.1, {{"status", 200}, {"body", "{\"k\": \"" + huge + "\"}"}});
+    for (uint64_t ad : {9, 10}) {
+        panel->selectAd(ad);
+        panel->open();
+        EXPECT_LT(panel->detailView()->frame().height(), 4000) << ad;
+        panel->close();
+    }
+    const auto* record = history->adNumbered(9);
+    EXPECT_EQ(record->first(Kind::Request)->field("url")->asString().size(), AdwickInspectorEvent::maximumTextSize)
+        << "the stream itself bounds every text";
+}
+
 TEST_F(AdwickInspectorPanelTest, ResponsesAreIndentedJSON)
 {
     Value value = Value::dictionary({{"a", Value::array({1, "x\"y"})}, {"b", Value::dictionary({})}, {"c", true}});
