@@ -194,6 +194,14 @@ void AdwickInspectorPanel::refresh()
 {
     if (auto status = statusText(); status != statusLabel_->text())
         statusLabel_->setText(std::move(status));
+    // The catalog takes the whole panel below the title, so every ad is in reach.
+    float tableTop = headerHeight + statusHeight;
+    float tableBottom = showingCatalog_ ? window_->bounds().height() : tableTop + tableHeight;
+    if (table_->frame().height() != tableBottom - tableTop) {
+        table_->setFrame(Rect(0, tableTop, window_->bounds().width(), tableBottom - tableTop));
+        shownRows_.clear();
+    }
+    scrollView_->setHidden(showingCatalog_);
     if (auto rows = rowTexts(); rows != shownRows_) {
         shownRows_ = std::move(rows);
         table_->reloadData();
