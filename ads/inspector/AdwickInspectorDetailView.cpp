@@ -253,7 +253,8 @@ void AdwickInspectorDetailView::layOut()
 {
     const float width = bounds().width();
     float y = 20;
-    timeline_->setFrame(Rect(0, y, width, timeline_->heightForSteps()));
+    if (Rect timeline(0, y, width, timeline_->heightForSteps()); timeline_->frame() != timeline)
+        timeline_->setFrame(timeline);
     y += timeline_->frame().height();
     for (const auto* section : {&errors_, &request_, &response_}) {
         if (!*section)

@@ -201,13 +201,17 @@ void AdwickInspectorPanel::refresh()
         table_->setFrame(Rect(0, tableTop, window_->bounds().width(), tableBottom - tableTop));
         shownRows_.clear();
     }
-    scrollView_->setHidden(showingCatalog_);
+    if (scrollView_->isHidden() != showingCatalog_)
+        scrollView_->setHidden(showingCatalog_);
+    bool reloaded = false;
     if (auto rows = rowTexts(); rows != shownRows_) {
         shownRows_ = std::move(rows);
         table_->reloadData();
+        reloaded = true;
     }
     if (showingCatalog_) {
-        table_->selectRowAtIndexPath(std::nullopt);
+        if (table_->indexPathForSelectedRow())
+            table_->selectRowAtIndexPath(std::nullopt);
         return;
     }
     auto numbers = rowNumbers();
@@ -216,7 +220,9 @@ void AdwickInspectorPanel::refresh()
         if (selected_ && numbers[i] == *selected_)
             row = IndexPath {0, int(i)};
     }
-    table_->selectRowAtIndexPath(row);
+    // Selecting again redraws the rows: only a change is passed on.
+    if (reloaded || row != table_->indexPathForSelectedRow())
+        table_->selectRowAtIndexPath(row);
     showDetail();
 }
 
@@ -231,7 +237,8 @@ void AdwickInspectorPanel::showDetail()
         detail_->setRecord(*record);
         shownEventCount_ = record->events.size();
     }
-    scrollView_->setContentSize(detail_->frame().size);
+    if (scrollView_->contentSize() != detail_->frame().size)
+        scrollView_->setContentSize(detail_->frame().size);
 }
 
 std::vector<std::string> AdwickInspectorPanel::rowTexts() const
