@@ -491,6 +491,13 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
         loop.runUntilIdle();
         Log::write(statsLine());
         return {};
+    case Kind::Inspector:
+        Log::write("headless: inspector " + command.text);
+        if (!inspector_.hasPanel())
+            return Error(errorDomain, -1, "inspector: this program has no ad inspector");
+        inspector_.showPanel(command.text == "open");
+        loop.runUntilIdle();
+        return {};
     case Kind::Quit:
         return {};
     }

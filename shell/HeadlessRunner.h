@@ -4,6 +4,7 @@
 #include "platform/gfx/Point.h"
 #include "shell/HeadlessFrames.h"
 #include "shell/HeadlessScript.h"
+#include "shell/InspectorHooks.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,8 @@ public:
     // second of clock time, so a recording on disk is whole up to a moment
     // ago whenever the run is stopped) and to let finish at the end.
     void setSoundService(platform::SystemSoundService* service) { sound_ = service; }
+    // The ad inspector the script's inspector command opens and closes.
+    void setInspector(InspectorHooks hooks) { inspector_ = std::move(hooks); }
 
     // Stops at the first command that cannot be carried out (a tap on a title
     // no visible button has, an unwritable screenshot), or when the process
@@ -79,6 +82,7 @@ private:
     struct LogLines;
     std::string outputDirectory_;
     platform::SystemSoundService* sound_ = nullptr;
+    InspectorHooks inspector_;
     int screenshotCount_ = 0;
     HeadlessFrames frames_;
     // The system log lines written while the script runs, for waitfor.

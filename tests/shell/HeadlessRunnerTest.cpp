@@ -128,6 +128,26 @@ TEST_F(HeadlessRunnerTest, TapFindsOnlyButtonsWhoseCentreIsOnTheScreen)
     EXPECT_FALSE(shell::HeadlessRunner::locateButton("Press me"));
 }
 
+TEST_F(HeadlessRunnerTest, TheInspectorCommandOpensAndClosesThePanel)
+{
+    auto refused = play("inspector open\n");
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().localizedDescription(), "test:1: inspector: this program has no ad inspector");
+
+    std::vector<bool> asked;
+    bool open = false;
+    shell::InspectorHooks hooks;
+    hooks.showPanel = [&](bool show) {
+        asked.push_back(show);
+        open = show;
+    };
+    hooks.isPanelOpen = [&] { return open; };
+    runner_.setInspector(hooks);
+    auto played = play("inspector open\ninspector open\ninspector close\n");
+    ASSERT_FALSE(played.isError()) << played.error().description();
+    EXPECT_EQ(asked, (std::vector<bool> {true, true, false}));
+}
+
 TEST_F(HeadlessRunnerTest, NextAdTellsTheSandboxWhichAdComesNext)
 {
     {
