@@ -369,6 +369,7 @@ bool SandboxServer::handleControl(const RequestLog::Entry& request, httplib::Res
                 "  GET /_sandbox/faults          the fault switches\n"
                 "  POST /_sandbox/faults?path=P&delay=S&status=N&truncate=1&garbage=1&huge=1&reset=1\n"
                 "  DELETE /_sandbox/faults[?path=P]\n"
+                "  GET /_sandbox/catalog         the catalog's ad names, one a line\n"
                 "  GET /_sandbox/next-ad         the ad chosen to be served next, if any\n"
                 "  POST /_sandbox/next-ad?ad=ID  serve the catalog ad ID (\"07-url-banner\" or \"07\") next, once\n"
                 "  POST /_sandbox/next-ad        with a body: serve that body as the next ad answer, once\n";
@@ -379,6 +380,13 @@ bool SandboxServer::handleControl(const RequestLog::Entry& request, httplib::Res
         if (request.method == "DELETE")
             log_.clear();
         response.set_content(log_.jsonLines(), "application/x-ndjson");
+        return true;
+    }
+    if (request.path == "/_sandbox/catalog") {
+        std::string names;
+        for (const auto& ad : catalog_->ads())
+            names += ad.name + "\n";
+        response.set_content(names, "text/plain; charset=utf-8");
         return true;
     }
     if (request.path == "/_sandbox/next-ad") {

@@ -15,6 +15,20 @@ public:
     // beyond U+10FFFF.
     static bool isValid(std::string_view);
 
+    // The text as well-formed UTF-8: each maximal ill-formed subsequence
+    // becomes one U+FFFD, and so does each encoded surrogate (a lone one
+    // left by a JSON "\udc00" escape, or a pair never joined). Text from
+    // outside passes through here before it is stored or sent.
+    static std::string sanitized(std::string_view);
+
+    // The longest prefix of at most maximumBytes that does not end inside
+    // a UTF-8 sequence.
+    static std::string_view prefix(std::string_view, size_t maximumBytes);
+
+    // How many bytes the character starting at s[0] takes when it is
+    // well-formed (1 to 4), or 0.
+    static size_t validSequenceLength(std::string_view s);
+
     // Writes 1 to 4 bytes and returns how many.
     static size_t encode(uint32_t codePoint, char* out)
     {
