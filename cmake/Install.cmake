@@ -101,6 +101,7 @@ set(TW_PUBLIC_HEADERS
   platform/ui/controls/Control.h
   platform/ui/controls/Label.h
   shell/ApplicationMain.h
+  shell/InspectorHooks.h
   shell/InterfaceClass.h
   shell/InterfaceRegistry.h)
 foreach(header IN LISTS TW_PUBLIC_HEADERS)
