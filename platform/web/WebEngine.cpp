@@ -44,9 +44,25 @@ WebEngine::WebEngine()
     std::string cache = cacheDirectory();
     (void)FileManager::createDirectory(data, true);
     (void)FileManager::createDirectory(cache, true);
+    // A hostile page must not take the machine: past its limit a content
+    // process is killed (its views hear of it and close their page), and
+    // the engine is asked to shed memory well before that. The poll is
+    // frequent, so a runaway page is caught within a second or so.
+    WebKitMemoryPressureSettings* network = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(network, networkProcessMemoryLimitMB);
+    webkit_memory_pressure_settings_set_poll_interval(network, 1.0);
+    webkit_website_data_manager_set_memory_pressure_settings(network);
+    webkit_memory_pressure_settings_free(network);
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    context_ = webkit_web_context_new_with_website_data_manager(manager);
+    WebKitMemoryPressureSettings* content = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(content, webProcessMemoryLimitMB);
+    webkit_memory_pressure_settings_set_conservative_threshold(content, 0.4);
+    webkit_memory_pressure_settings_set_strict_threshold(content, 0.6);
+    webkit_memory_pressure_settings_set_kill_threshold(content, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(content, 1.0);
+    context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, "memory-pressure-settings", content, nullptr));
+    webkit_memory_pressure_settings_free(content);
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager);
     std::string cookieFile = FileManager::appendingPathComponent(data, "cookies.sqlite");
@@ -57,10 +73,10 @@ WebEngine::WebEngine()
     anchor_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
 }
 
-WebKitWebView* WebEngine::createView()
+WebKitWebView* WebEngine::createView(WebKitUserContentManager* content)
 {
     applyProxySettings();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor_, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor_, "user-content-manager", content, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);

@@ -5,6 +5,7 @@
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace platform {
 
@@ -19,8 +20,15 @@ public:
     static WebEngine* shared();
 
     // A new engine view drawing without hardware acceleration, sharing the
-    // content process of every other view. The caller owns the reference.
-    WebKitWebView* createView();
+    // content process of every other view, with the given user content (its
+    // scripts and script channels). The caller owns the reference.
+    WebKitWebView* createView(WebKitUserContentManager* content);
+
+    // What one web content process may hold before the engine kills it
+    // (the view hears of it as a terminated process), and what the network
+    // process may hold before it is made to shed its caches.
+    static constexpr unsigned webProcessMemoryLimitMB = 512;
+    static constexpr unsigned networkProcessMemoryLimitMB = 256;
 
     // The proxy follows sandbox mode: the sandbox's address when it is on,
     // no proxy when it is off. Applied again only when the setting changed.
