@@ -5,8 +5,15 @@
 #include "platform/net/SandboxMode.h"
 #include "platform/web/GLibEventSource.h"
 
+#include "platform/core/Log.h"
+
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtk/gtk.h>
+#include <sstream>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 namespace platform {
@@ -70,6 +77,10 @@ WebEngine::WebEngine()
     g_object_unref(manager);
     applyProxySettings();
     GLibEventSource::installOnMainRunLoop();
+    g_timeout_add_seconds(1, [](gpointer data) -> gboolean {
+        static_cast<WebEngine*>(data)->watchMemory();
+        return G_SOURCE_CONTINUE;
+    }, this);
     anchor_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
 }
 
@@ -84,6 +95,45 @@ WebKitWebView* WebEngine::createView(WebKitUserContentManager* content)
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
     return view;
+}
+
+std::vector<WebEngine::Process> WebEngine::processes()
+{
+    std::vector<Process> found;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t pid = 0; children >> pid;) {
+            std::string base = "/proc/" + std::to_string(pid);
+            std::string name;
+            std::getline(std::ifstream(base + "/comm"), name);
+            // The kernel keeps 15 bytes of a name.
+            bool content = name.starts_with("WebKitWebProces");
+            if (!content && !name.starts_with("WebKitNetworkPr"))
+                continue;
+            size_t pages = 0;
+            size_t resident = 0;
+            std::ifstream(base + "/statm") >> pages >> resident;
+            found.push_back({pid, content, resident * static_cast<size_t>(sysconf(_SC_PAGESIZE))});
+        }
+    }
+    return found;
+}
+
+bool WebEngine::endedForMemoryRecently() const
+{
+    return lastMemoryEnd_ && std::chrono::steady_clock::now() - *lastMemoryEnd_ < std::chrono::seconds(10);
+}
+
+void WebEngine::watchMemory()
+{
+    for (const auto& process : processes()) {
+        if (!process.isContentProcess || process.residentBytes <= size_t(webProcessResidentLimitMB) << 20)
+            continue;
+        Log::write("web: ending a page process holding " + std::to_string(process.residentBytes >> 20) + " MB");
+        lastMemoryEnd_ = std::chrono::steady_clock::now();
+        kill(process.pid, SIGKILL);
+    }
 }
 
 void WebEngine::applyProxySettings()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
@@ -29,6 +32,21 @@ public:
     // process may hold before it is made to shed its caches.
     static constexpr unsigned webProcessMemoryLimitMB = 512;
     static constexpr unsigned networkProcessMemoryLimitMB = 256;
+    // A content process busy reading an endless page may never check its
+    // own memory: past this resident size the engine ends it from here.
+    static constexpr unsigned webProcessResidentLimitMB = webProcessMemoryLimitMB;
+
+    // The engine's processes: this process's children that the engine
+    // started, with their resident size.
+    struct Process {
+        pid_t pid = 0;
+        bool isContentProcess = false;
+        size_t residentBytes = 0;
+    };
+    static std::vector<Process> processes();
+    // Whether a content process was ended from here for its memory in the
+    // last few seconds (the engine reports it as a crash).
+    bool endedForMemoryRecently() const;
 
     // The proxy follows sandbox mode: the sandbox's address when it is on,
     // no proxy when it is off. Applied again only when the setting changed.
@@ -45,6 +63,8 @@ private:
     // program, so closing the last visible view does not end it.
     WebKitWebView* anchor_ = nullptr;
     std::optional<std::optional<std::string>> appliedProxy_;
+    void watchMemory();
+    std::optional<std::chrono::steady_clock::time_point> lastMemoryEnd_;
 };
 
 }  // namespace platform

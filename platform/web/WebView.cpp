@@ -71,6 +71,9 @@ struct WebView::Engine {
     WebKitWebView* view = nullptr;
     GCancellable* cancellable = nullptr;
     WebKitUserContentManager* userContent = nullptr;
+    // Set from the end of a load we reported (a failure, a stop, a time-out)
+    // until the engine starts the next one: the engine's own late failure
+    // report for it is not a second end.
     bool failedThisLoad = false;
     // A load was asked for or started and its end has not been reported.
     bool awaitingEnd = false;
@@ -80,8 +83,6 @@ struct WebView::Engine {
     {
         if (awaiting != awaitingEnd)
             awaiting ? ++enginesAwaitingEnd : --enginesAwaitingEnd;
-        if (awaiting && !awaitingEnd)
-            failedThisLoad = false;
         awaitingEnd = awaiting;
         if (awaiting)
             restartTimeout();
@@ -90,11 +91,14 @@ struct WebView::Engine {
     }
 
     // Stops what is loading, and what is still waiting for the policy's
-    // answer: a navigation allowed after the stop would start afresh.
+    // answer (a navigation allowed after the stop would start afresh). The
+    // load ends now, as cancelled, whether or not the engine had begun it.
     uint64_t stopCount = 0;
     void stop()
     {
         ++stopCount;
+        if (awaitingEnd)
+            reportFailure(URLError::make(URLError::Cancelled));
         webkit_web_view_stop_loading(view);
     }
 
@@ -290,7 +294,8 @@ struct WebView::Engine {
         auto* self = static_cast<Engine*>(data);
         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
             return FALSE;
-        bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
+        auto* engine = WebEngine::shared();
+        bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT || (engine && engine->endedForMemoryRecently());
         Log::write(memory ? "web: the page's process went over its memory limit and was ended" : "web: the page's process crashed");
         Error error = memory ? URLError::make(URLError::DataLengthExceedsMaximum) : URLError::make(URLError::Unknown);
         self->failedThisLoad = true;
@@ -421,7 +426,7 @@ struct WebView::Engine {
         auto weak = self->owner.weakSelf();
         RunLoop::main().post([weak] {
             auto owner = weak.lock();
-            if (!owner || !owner->engine_ || !owner->engine_->awaitingEnd || owner->isLoading())
+            if (!owner || !owner->engine_ || !owner->engine_->awaitingEnd || webkit_web_view_is_loading(owner->engine_->view))
                 return;
             owner->engine_->reportFailure(URLError::make(URLError::Cancelled));
         });
@@ -720,7 +725,9 @@ bool WebView::canGoBack() const { return engine_ && webkit_web_view_can_go_back(
 bool WebView::canGoForward() const { return engine_ && webkit_web_view_can_go_forward(engine_->view); }
 size_t WebView::loadingCount() { return Engine::enginesAwaitingEnd; }
 
-bool WebView::isLoading() const { return engine_ && webkit_web_view_is_loading(engine_->view); }
+// Between a load's start and the report of its end, as the delegate hears
+// of them: a stopped load has ended even while the engine winds it down.
+bool WebView::isLoading() const { return engine_ && engine_->awaitingEnd; }
 
 URLRequest WebView::request() const
 {
