@@ -47,10 +47,6 @@ WebEngine::WebEngine()
     // shared with the display would not reach our frame.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-    std::string data = dataDirectory();
-    std::string cache = cacheDirectory();
-    (void)FileManager::createDirectory(data, true);
-    (void)FileManager::createDirectory(cache, true);
     // A hostile page must not take the machine: past its limit a content
     // process is killed (its views hear of it and close their page), and
     // the engine is asked to shed memory well before that. The poll is
@@ -60,6 +56,21 @@ WebEngine::WebEngine()
     webkit_memory_pressure_settings_set_poll_interval(network, 1.0);
     webkit_website_data_manager_set_memory_pressure_settings(network);
     webkit_memory_pressure_settings_free(network);
+    GLibEventSource::installOnMainRunLoop();
+    g_timeout_add_seconds(1, [](gpointer data) -> gboolean {
+        static_cast<WebEngine*>(data)->watchMemory();
+        return G_SOURCE_CONTINUE;
+    }, this);
+}
+
+void WebEngine::startContext()
+{
+    if (context_)
+        return;
+    std::string data = dataDirectory();
+    std::string cache = cacheDirectory();
+    (void)FileManager::createDirectory(data, true);
+    (void)FileManager::createDirectory(cache, true);
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     WebKitMemoryPressureSettings* content = webkit_memory_pressure_settings_new();
@@ -70,22 +81,73 @@ WebEngine::WebEngine()
     webkit_memory_pressure_settings_set_poll_interval(content, 1.0);
     context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, "memory-pressure-settings", content, nullptr));
     webkit_memory_pressure_settings_free(content);
-    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    // Landing pages are seen once: the small caches of a document viewer,
+    // not a browser's page cache of everything visited.
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager);
     std::string cookieFile = FileManager::appendingPathComponent(data, "cookies.sqlite");
     webkit_cookie_manager_set_persistent_storage(cookies, cookieFile.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(manager);
+    appliedProxy_.reset();
     applyProxySettings();
-    GLibEventSource::installOnMainRunLoop();
-    g_timeout_add_seconds(1, [](gpointer data) -> gboolean {
-        static_cast<WebEngine*>(data)->watchMemory();
-        return G_SOURCE_CONTINUE;
-    }, this);
     anchor_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
+}
+
+void WebEngine::prestart()
+{
+    startContext();
+    // A blank page in the hidden anchor has the engine start its content
+    // and network processes now, before the first page needs them.
+    if (!anchorStarted_) {
+        anchorStarted_ = true;
+        webkit_web_view_load_uri(anchor_, "about:blank");
+    }
+    if (viewCount_ == 0)
+        scheduleRelease();
+}
+
+void WebEngine::viewWillStart() { ++viewCount_; cancelRelease(); }
+
+void WebEngine::viewDidEnd()
+{
+    if (viewCount_ > 0 && --viewCount_ == 0)
+        scheduleRelease();
+}
+
+void WebEngine::cancelRelease()
+{
+    if (releaseTimer_)
+        g_source_remove(releaseTimer_);
+    releaseTimer_ = 0;
+}
+
+void WebEngine::scheduleRelease()
+{
+    cancelRelease();
+    releaseTimer_ = g_timeout_add(static_cast<guint>(idleReleaseSeconds * 1000), [](gpointer data) -> gboolean {
+        auto* self = static_cast<WebEngine*>(data);
+        self->releaseTimer_ = 0;
+        self->releaseContext();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void WebEngine::releaseContext()
+{
+    // No view needs the engine: its processes end with its context, and
+    // the next view starts them afresh.
+    if (!context_ || viewCount_ > 0)
+        return;
+    g_object_unref(anchor_);
+    anchor_ = nullptr;
+    anchorStarted_ = false;
+    g_object_unref(context_);
+    context_ = nullptr;
 }
 
 WebKitWebView* WebEngine::createView(WebKitUserContentManager* content)
 {
+    startContext();
     applyProxySettings();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor_, "user-content-manager", content, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
@@ -95,6 +157,27 @@ WebKitWebView* WebEngine::createView(WebKitUserContentManager* content)
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
     return view;
+}
+
+void WebEngine::applyProxySettings()
+{
+    // The one place the engine's proxy is decided: the whole engine goes
+    // through the sandbox, which serves its ".test" hosts and refuses others;
+    // outside sandbox mode the system's own proxy setting holds.
+    if (!context_)
+        return;
+    std::optional<std::string> proxy = SandboxMode::proxyURL();
+    if (appliedProxy_ && *appliedProxy_ == proxy)
+        return;
+    appliedProxy_ = proxy;
+    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(context_);
+    if (proxy) {
+        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy->c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+        webkit_network_proxy_settings_free(settings);
+    } else {
+        webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+    }
 }
 
 std::vector<WebEngine::Process> WebEngine::processes()
@@ -133,25 +216,6 @@ void WebEngine::watchMemory()
         Log::write("web: ending a page process holding " + std::to_string(process.residentBytes >> 20) + " MB");
         lastMemoryEnd_ = std::chrono::steady_clock::now();
         kill(process.pid, SIGKILL);
-    }
-}
-
-void WebEngine::applyProxySettings()
-{
-    // The one place the engine's proxy is decided: the whole engine goes
-    // through the sandbox, which serves its ".test" hosts and refuses others;
-    // outside sandbox mode the system's own proxy setting holds.
-    std::optional<std::string> proxy = SandboxMode::proxyURL();
-    if (appliedProxy_ && *appliedProxy_ == proxy)
-        return;
-    appliedProxy_ = proxy;
-    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(context_);
-    if (proxy) {
-        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy->c_str(), nullptr);
-        webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
-        webkit_network_proxy_settings_free(settings);
-    } else {
-        webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -15,8 +16,11 @@ namespace platform {
 // The process's one web engine: a toolkit connection to the display, one
 // engine context whose cookies and cache live in the application container
 // (never in the user's own browser profile), and one web content process
-// that every web view shares. Created on first use, never freed; main thread
-// only.
+// that every web view shares. The engine object is created on first use and
+// never freed; its context, and with it the engine's processes, exist only
+// while web views need them: they start with the first view (or
+// `prestart`) and are let go a few seconds after the last view has gone.
+// Main thread only.
 class WebEngine {
 public:
     // Null when the engine cannot start here (no display to draw with).
@@ -52,16 +56,35 @@ public:
     // no proxy when it is off. Applied again only when the setting changed.
     void applyProxySettings();
 
+    // Starts the engine's context and processes ahead of a page that is
+    // about to be asked for (a finger is down on a banner that opens one);
+    // let go again if no view comes.
+    void prestart();
+    // Web views of the engine announce their start and end; the context is
+    // released once none has been alive for idleReleaseSeconds.
+    void viewWillStart();
+    void viewDidEnd();
+    bool hasContext() const { return context_ != nullptr; }
+    static constexpr double idleReleaseSeconds = 3.0;
+
     static std::string dataDirectory();
     static std::string cacheDirectory();
 
 private:
     WebEngine();
 
+    void startContext();
+    void scheduleRelease();
+    void cancelRelease();
+    void releaseContext();
+
     WebKitWebContext* context_ = nullptr;
-    // Never shown: it holds the shared content process for the life of the
-    // program, so closing the last visible view does not end it.
+    // Never shown: every view is related to it, so all share one content
+    // process while the context lives.
     WebKitWebView* anchor_ = nullptr;
+    bool anchorStarted_ = false;
+    size_t viewCount_ = 0;
+    unsigned releaseTimer_ = 0;
     std::optional<std::optional<std::string>> appliedProxy_;
     void watchMemory();
     std::optional<std::chrono::steady_clock::time_point> lastMemoryEnd_;

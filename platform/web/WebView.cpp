@@ -151,8 +151,11 @@ struct WebView::Engine {
     int pixelWidth = 0;
     int pixelHeight = 0;
 
-    explicit Engine(WebView& owner, WebEngine& engine) : owner(owner)
+    WebEngine& engine;
+
+    explicit Engine(WebView& owner, WebEngine& engine) : owner(owner), engine(engine)
     {
+        engine.viewWillStart();
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         WebKitUserScript* guard = webkit_user_script_new_for_world(scriptLinkGuard, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, guardWorld, nullptr, nullptr);
@@ -198,6 +201,7 @@ struct WebView::Engine {
         webkit_web_view_stop_loading(view);
         gtk_widget_destroy(window);
         g_object_unref(view);
+        engine.viewDidEnd();
     }
 
     void resize(int width, int height)

@@ -7,6 +7,7 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Keyboard.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebErrorTranslator.h"
 #include "sandbox/FaultSwitches.h"
 
@@ -479,4 +480,26 @@ TEST_F(WebViewGuardTest, APageOverTheMemoryLimitEndsAndTheNextOneLoads)
     load("http://www.demo.test/page2.html");
     ASSERT_TRUE(waitForFinish(finished + 1));
     EXPECT_EQ(webView->title(), "Another Page");
+}
+
+// With no web view left, the engine lets its context and processes go a few
+// seconds later; the next view starts them again and loads as usual.
+TEST_F(WebViewGuardTest, TheEngineEndsWithTheLastViewAndStartsAgain)
+{
+    load("http://www.demo.test/page1.html");
+    ASSERT_TRUE(waitForFinish());
+    auto* engine = WebEngine::shared();
+    ASSERT_TRUE(engine->hasContext());
+    EXPECT_FALSE(WebEngine::processes().empty());
+    webView->removeFromSuperview();
+    webView.reset();
+    ASSERT_TRUE(waitFor([&] { return !engine->hasContext() && WebEngine::processes().empty(); }, WebEngine::idleReleaseSeconds + 10));
+
+    webView = WebView::create({0, 0, 320, 480});
+    window->addSubview(webView);
+    webView->setDelegate(delegate);
+    load("http://www.demo.test/page2.html");
+    ASSERT_TRUE(waitForFinish(2));
+    EXPECT_EQ(webView->title(), "Another Page");
+    EXPECT_TRUE(engine->hasContext());
 }
