@@ -210,7 +210,20 @@ void AdwickBrowserController::dismissModal()
     relinquishScreen();
 }
 
-void AdwickBrowserController::landingPageDidDisappear() { silencePage(); }
+void AdwickBrowserController::landingPageDidDisappear()
+{
+    silencePage();
+    // Off the screen, the page's engine view lingers a while on its own,
+    // showing a blank page that ends the closed page's scripts and timers;
+    // then it goes, and with the last one the engine lets go of its
+    // processes.
+    if (!webView_)
+        return;
+    auto lingering = std::move(webView_);
+    lingering->loadRequest(URLRequest(URL::parse("about:blank")));
+    lingering->removeFromSuperview();
+    Timer::scheduled(webViewLingerInterval, false, [lingering](Timer&) {});
+}
 
 void AdwickBrowserController::silencePage()
 {
@@ -218,17 +231,12 @@ void AdwickBrowserController::silencePage()
         cleaner_->cancel();
         cleaner_.reset();
     }
-    if (!webView_ || pageSilenced_)
-        return;
-    pageSilenced_ = true;
-    // The page's engine outlives the close by a while, but nothing of the
-    // page may act in it: it hears no more from this controller, and a blank
-    // page replaces it, which ends its scripts, timers and loads.
-    auto lingering = webView_;
-    lingering->setDelegate({});
-    lingering->stopLoading();
-    lingering->loadRequest(URLRequest(URL::parse("about:blank")));
-    Timer::scheduled(webViewLingerInterval, false, [lingering](Timer&) {});
+    // Nothing of the page reaches this controller, the phone or the
+    // application any more, and a load still under way stops.
+    if (webView_ && webView_->delegate()) {
+        webView_->setDelegate({});
+        webView_->stopLoading();
+    }
 }
 
 bool AdwickBrowserController::shouldStartLoadWithRequest(WebView& view, const URLRequest& request, WebViewNavigationType)

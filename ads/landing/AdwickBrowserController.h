@@ -114,5 +114,4 @@ private:
     std::weak_ptr<platform::AlertView> failureAlert_;
     // Whether the navigation under way began at a store link.
     bool navigationIsStoreLink_ = false;
-    bool pageSilenced_ = false;
 };
