@@ -304,12 +304,16 @@ void BM_EngineWeight(benchmark::State& state)
         }
         RunLoop::main().runUntil([] { return false; }, 15.0);
         double afterCycles = totalMiB();
+        double ownAfter = proportionalKiB(getpid()) / 1024.0;
+        size_t processesAfter = WebEngine::processes().size();
         auto [bare, bareSeconds] = bareProgram("http://" + f.server->address());
         state.counters["before_MiB"] = before;
         state.counters["page_adds_MiB"] = withPage - before;
         state.counters["after_done_15s_vs_before_MiB"] = afterDone - before;
         state.counters["after_10_cycles_15s_vs_before_MiB"] = afterCycles - before;
         state.counters["first_page_shown_s"] = firstShown;
+        state.counters["own_process_after_MiB"] = ownAfter;
+        state.counters["engine_processes_after"] = static_cast<double>(processesAfter);
         state.counters["bare_program_MiB"] = bare;
         state.counters["bare_program_loaded_s"] = bareSeconds;
     }
