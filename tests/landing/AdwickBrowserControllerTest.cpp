@@ -368,7 +368,9 @@ TEST_F(AdwickBrowserControllerTest, AfterDoneThePageActsNoMore)
     EXPECT_TRUE(openedURLs().empty());
     ASSERT_FALSE(web.expired());
     EXPECT_FALSE(web.lock()->delegate());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return web.lock()->request().url()->absoluteString() == "about:blank"; }, 10));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        return web.lock()->request().url()->absoluteString() == "about:blank" && !web.lock()->isLoading();
+    }, 10));
     // Its timers are gone with it.
     std::string title = web.lock()->title();
     RunLoop::main().runUntil([] { return false; }, 1.2);
