@@ -6,6 +6,7 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/MarkupText.h"
 #include "platform/core/URL.h"
+#include "platform/core/UTF8.h"
 #include "sandbox/JSONText.h"
 #include "sandbox/StoppableHTTPServer.h"
 
@@ -457,6 +458,19 @@ void SandboxServer::serveAd(const RequestLog::Entry& request, httplib::Response&
 void SandboxServer::serveTracking(const RequestLog::Entry& request, httplib::Response& response)
 {
     const std::string& path = request.path;
+    if (path == "/click/to") {
+        // A click whose destination the caller names, for trying any
+        // address a landing page may be sent to.
+        auto destination = queryValue(request.query, "url").value_or("");
+        if (!platform::UTF8::isValid(destination)) {
+            response.status = 400;
+            response.set_content("{}", "application/json");
+            return;
+        }
+        platform::Value answer = platform::Value::dictionary({{"redirect_url", platform::Value(destination)}});
+        response.set_content(JSONSerializer::serializer().serializeObject(answer), "application/json");
+        return;
+    }
     if (path.starts_with("/click/")) {
         auto clickResponse = catalog_->clickResponse(path.substr(7));
         if (!clickResponse) {

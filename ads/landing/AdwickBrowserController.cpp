@@ -6,6 +6,7 @@
 #include "ads/services/AdwickImageCache.h"
 #include "ads/services/AdwickLocalizer.h"
 #include "platform/core/ASCII.h"
+#include "platform/core/Log.h"
 #include "platform/core/Timer.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/URLError.h"
@@ -205,34 +206,57 @@ void AdwickBrowserController::mail()
 
 void AdwickBrowserController::dismissModal()
 {
-    if (webView_) {
-        // The page's engine outlives the close by a while; a load still on
-        // its way is stopped, so nothing reports over the application.
-        auto lingering = webView_;
-        lingering->stopLoading();
-        Timer::scheduled(webViewLingerInterval, false, [lingering](Timer&) {});
-    }
+    silencePage();
     relinquishScreen();
 }
 
-bool AdwickBrowserController::shouldStartLoadWithRequest(WebView&, const URLRequest& request, WebViewNavigationType)
+void AdwickBrowserController::landingPageDidDisappear()
+{
+    silencePage();
+    // Off the screen, the page's engine view lingers a while on its own,
+    // showing a blank page that ends the closed page's scripts and timers;
+    // then it goes, and with the last one the engine lets go of its
+    // processes.
+    if (!webView_)
+        return;
+    auto lingering = std::move(webView_);
+    lingering->loadRequest(URLRequest(URL::parse("about:blank")));
+    lingering->removeFromSuperview();
+    Timer::scheduled(webViewLingerInterval, false, [lingering](Timer&) {});
+}
+
+void AdwickBrowserController::silencePage()
+{
+    if (cleaner_) {
+        cleaner_->cancel();
+        cleaner_.reset();
+    }
+    // Nothing of the page reaches this controller, the phone or the
+    // application any more, and a load still under way stops.
+    if (webView_ && webView_->delegate()) {
+        webView_->setDelegate({});
+        webView_->stopLoading();
+    }
+}
+
+bool AdwickBrowserController::shouldStartLoadWithRequest(WebView& view, const URLRequest& request, WebViewNavigationType)
 {
     // An address the policy cannot read cannot pass it: the engine would
     // otherwise load what no rule below has looked at.
     if (!request.url())
         return false;
     navigationIsStoreLink_ = false;
-    return applyLoadPolicy(*request.url(), true);
+    return applyLoadPolicy(*request.url(), true, view.decidingTrustedNavigation());
 }
 
-bool AdwickBrowserController::shouldFollowRedirectToRequest(WebView&, const URLRequest& request)
+bool AdwickBrowserController::shouldFollowRedirectToRequest(WebView& view, const URLRequest& request)
 {
     if (!request.url())
         return false;
-    return applyLoadPolicy(*request.url(), !navigationIsStoreLink_);
+    return applyLoadPolicy(*request.url(), !navigationIsStoreLink_, view.decidingTrustedNavigation());
 }
 
-bool AdwickBrowserController::applyLoadPolicy(const URL& url, bool mayStartCleaner)
+bool AdwickBrowserController::applyLoadPolicy(const URL& url, bool mayStartCleaner, bool mayLeavePage)
 {
     const std::string& scheme = url.scheme();
     auto& application = Application::shared();
@@ -240,25 +264,30 @@ bool AdwickBrowserController::applyLoadPolicy(const URL& url, bool mayStartClean
         return false;
     if (ASCII::equalIgnoringCase(scheme, "about"))
         return true;
+    // Only what the user asked for leaves the page: a frame, or a page
+    // acting on its own, opens none of the phone's screens.
     if (!url.isHTTP()) {
         // The phone answers (a call, a mail, the store); the page stays as
         // it is, without an engine failure for an address it cannot load.
-        application.openURL(url);
+        if (mayLeavePage)
+            application.openURL(url);
         return false;
     }
     std::string host = ASCII::lowercased(url.host());
     for (std::string_view prefix : AdwickLandingHosts::mapHostPrefixes) {
         if (host.starts_with(prefix)) {
-            application.openURL(url);
+            if (mayLeavePage)
+                application.openURL(url);
             return true;
         }
     }
     std::string video(AdwickLandingHosts::videoHost);
     if ((host == video || host == "www." + video) && (url.path().starts_with("/watch") || url.path().starts_with("/v/"))) {
-        application.openURL(url);
+        if (mayLeavePage)
+            application.openURL(url);
         return true;
     }
-    if (mayStartCleaner && AdwickStoreURLCleaner::isStoreURL(url)) {
+    if (mayStartCleaner && mayLeavePage && AdwickStoreURLCleaner::isStoreURL(url)) {
         navigationIsStoreLink_ = true;
         if (cleaner_)
             cleaner_->cancel();
@@ -315,9 +344,18 @@ void AdwickBrowserController::didFailLoadWithError(WebView&, const Error& error)
     // A page already closed has nobody to tell.
     if (!message || !isPresenting())
         return;
+    Log::write("Adwick: the browser says \"" + *message + "\"");
     auto alert = AlertView::create(localized("Whoops"), localized(*message), {}, localized("Ok"));
     failureAlert_ = alert;
     alert->show();
+}
+
+void AdwickBrowserController::webContentProcessDidTerminate(WebView& view, const Error& error)
+{
+    // The page is gone: it closes as after a failed load, with its alert.
+    didFailLoadWithError(view, error);
+    if (isPresenting())
+        dismissModal();
 }
 
 void AdwickBrowserController::cleanerDidGenerateURL(AdwickStoreURLCleaner& reporter, const URL& url)

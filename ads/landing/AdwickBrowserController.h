@@ -56,7 +56,9 @@ public:
     void systemAction();
     void launchBrowser();
     void mail();
+    // Done: the page closes, and nothing in it acts any more.
     void dismissModal();
+    void landingPageDidDisappear() override;
 
     // The alert text for a load failure, in English (the localizer's key);
     // nothing for a cancelled load.
@@ -64,6 +66,11 @@ public:
     // "mailto:" with the title as subject and the address as body, each
     // escaped so that neither can end its field or add another.
     static std::string mailtoAddress(const std::string& title, const std::string& address);
+
+    // `mayLeavePage`: the navigation is one the user asked for
+    // (WebView::decidingTrustedNavigation); only such a one opens the
+    // phone's screens or starts a store link's cleaner.
+    bool applyLoadPolicy(const platform::URL&, bool mayStartCleaner, bool mayLeavePage);
 
     // WebViewDelegate
     bool shouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest&, platform::WebViewNavigationType) override;
@@ -73,6 +80,7 @@ public:
     void webViewDidStartLoad(platform::WebView&) override;
     void webViewDidFinishLoad(platform::WebView&) override;
     void didFailLoadWithError(platform::WebView&, const platform::Error&) override;
+    void webContentProcessDidTerminate(platform::WebView&, const platform::Error&) override;
     // ActionSheetDelegate
     void actionSheetClickedButtonAtIndex(platform::ActionSheet&, int buttonIndex) override;
     // AdwickStoreURLCleanerDelegate
@@ -93,7 +101,7 @@ public:
 private:
     std::shared_ptr<AdwickBrowserController> sharedSelf();
     static std::string localized(const std::string& english);
-    bool applyLoadPolicy(const platform::URL&, bool mayStartCleaner);
+    void silencePage();
 
     std::shared_ptr<platform::WebView> webView_;
     std::shared_ptr<platform::Toolbar> bottomToolbar_;

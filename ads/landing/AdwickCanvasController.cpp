@@ -3,6 +3,7 @@
 #include "ads/landing/AdwickCanvasWebView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "platform/ui/controls/Button.h"
 
 using namespace platform;
 
@@ -29,8 +30,18 @@ void AdwickCanvasController::presentCanvasFromView(const std::shared_ptr<View>& 
     commandeerScreenFromAdView(bannerView, TransitionBackgroundExpand);
 }
 
-void AdwickCanvasController::loadViewWithBounds(const Rect&)
+void AdwickCanvasController::loadViewWithBounds(const Rect& bounds)
 {
+    // Beside the canvas, the darkened screen: a tap there gives up on a
+    // page that has not arrived (a recognised page closes itself).
+    auto beside = Button::create(Button::Type::Custom, bounds);
+    beside->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    std::weak_ptr<AdwickCanvasController> weak = std::static_pointer_cast<AdwickCanvasController>(shared_from_this());
+    beside->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto self = weak.lock(); self && self->canvas_)
+            self->canvas_->closeWhileLoading();
+    });
+    view()->addSubview(beside);
     if (canvas_)
         view()->addSubview(canvas_);
 }

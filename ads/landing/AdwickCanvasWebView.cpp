@@ -109,7 +109,7 @@ std::map<std::string, std::string> AdwickCanvasWebView::dictionaryWithQueryStrin
     return dictionary;
 }
 
-bool AdwickCanvasWebView::shouldStartLoadWithRequest(WebView&, const URLRequest& request, WebViewNavigationType)
+bool AdwickCanvasWebView::shouldStartLoadWithRequest(WebView& view, const URLRequest& request, WebViewNavigationType)
 {
     // An address our parser refuses is no command, and nothing here can
     // judge it: it does not load, as in the browser.
@@ -118,12 +118,19 @@ bool AdwickCanvasWebView::shouldStartLoadWithRequest(WebView&, const URLRequest&
     const URL& url = *request.url();
     if (url.scheme() != commandScheme)
         return true;
+    // A frame, or the page acting without a tap, commands nothing.
+    if (view.decidingTrustedNavigation())
+        performCommand(url);
+    return false;
+}
 
+void AdwickCanvasWebView::performCommand(const URL& url)
+{
     // Once the canvas has asked to close, or without anyone to close it,
     // the page commands nothing.
     auto target = controller();
-    if (!target || dismissed_)
-        return false;
+    if (!target || dismissed_ || url.scheme() != commandScheme)
+        return;
     auto parameters = dictionaryWithQueryString(url.query().value_or(""));
     if (url.host() == "launch") {
         // Only a canvas in front of the user launches: the phone's screen
@@ -132,13 +139,12 @@ bool AdwickCanvasWebView::shouldStartLoadWithRequest(WebView&, const URLRequest&
         // nothing to open.
         auto it = parameters.find("url");
         if (!target->isKeyWindow() || it == parameters.end())
-            return false;
+            return;
         if (auto address = URL::parse(it->second))
             Application::shared().openURL(*address);
     } else if (url.host() == "closecanvas") {
         dismiss();
     }
-    return false;
 }
 
 void AdwickCanvasWebView::webViewDidFinishLoad(WebView&)
@@ -176,4 +182,18 @@ void AdwickCanvasWebView::didFailLoadWithError(WebView&, const Error&)
 {
     if (initialLoad_)
         dismiss();
+}
+
+void AdwickCanvasWebView::webContentProcessDidTerminate(WebView&, const Error&)
+{
+    // The page is gone, recognised or not: nothing is left to show.
+    dismiss();
+}
+
+void AdwickCanvasWebView::closeWhileLoading()
+{
+    if (!initialLoad_)
+        return;
+    stopLoading();
+    dismiss();
 }

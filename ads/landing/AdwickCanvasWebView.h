@@ -74,10 +74,20 @@ public:
     // piece whose escapes do not decode is skipped), a later key wins.
     static std::map<std::string, std::string> dictionaryWithQueryString(std::string_view query);
 
+    // Carries out a command address ("adwick://launch?url=…",
+    // "adwick://closecanvas"); the delegate does so only for navigations
+    // the user started (WebView::decidingTrustedNavigation).
+    void performCommand(const platform::URL&);
+
     // WebViewDelegate: the command protocol and the first load.
     bool shouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest&, platform::WebViewNavigationType) override;
     void webViewDidFinishLoad(platform::WebView&) override;
     void didFailLoadWithError(platform::WebView&, const platform::Error&) override;
+    void webContentProcessDidTerminate(platform::WebView&, const platform::Error&) override;
+
+    // Closes the canvas if its page has not been recognised yet (a tap
+    // beside it while it loads); a recognised page stays.
+    void closeWhileLoading();
 
 private:
     std::shared_ptr<AdwickCanvasWebView> sharedSelf();

@@ -6,6 +6,7 @@
 #include "platform/ui/KeyframeAnimation.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/web/WebEngine.h"
 
 #include <charconv>
 #include <cmath>
@@ -72,6 +73,19 @@ void AdwickSingleAdView::setTouched(bool touched)
     else
         highlightView_->removeFromSuperview();
     touched_ = touched;
+    if (touched)
+        prestartLandingPage();
+}
+
+void AdwickSingleAdView::prestartLandingPage()
+{
+    // A tap on an ad that opens a web page shows it within a second: the
+    // engine's processes start while the finger is still down.
+    auto shown = ad();
+    if (!shown || (shown->action() != "url" && shown->action() != "canvas"))
+        return;
+    if (auto* engine = WebEngine::shared())
+        engine->prestart();
 }
 
 std::shared_ptr<KeyframeAnimation> AdwickSingleAdView::pulseAnimationWithDelegate(std::weak_ptr<AnimationDelegate> delegate)

@@ -51,6 +51,8 @@ public:
     // The translucent grey overlay while a finger is on the ad.
     bool touched() const { return touched_; }
     void setTouched(bool);
+    // Starts the web engine ahead of the page a tap on this ad opens.
+    void prestartLandingPage();
     const std::shared_ptr<platform::View>& highlightView() const { return highlightView_; }
 
     // Called by the controller right after it handed a click to the ad, and

@@ -9,6 +9,11 @@
 //   a still page. Target: ≤ 4 ms.
 // - BM_FirstWebViewMemory: resident memory the first web view adds, in this
 //   process and in the engine's processes (reported as counters, in MiB).
+// - BM_EngineWeight: proportional set size (PSS, shared pages counted once)
+//   of this process and the engine's, before any page, with the browser's
+//   page shown, 15 s after Done, and 15 s after ten more open/close cycles;
+//   beside it the same page in a bare engine program (bare_web_page), in
+//   the same run. Run it alone and first (--benchmark_filter=Weight).
 
 #include "ads/landing/AdwickBrowserController.h"
 #include "platform/core/AppContainer.h"
@@ -19,6 +24,7 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 #include "sandbox/SandboxServer.h"
 
@@ -29,6 +35,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -187,5 +195,129 @@ void BM_FirstWebViewMemory(benchmark::State& state)
     page->removeFromSuperview();
 }
 BENCHMARK(BM_FirstWebViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Proportional set size of a process, in KiB (0 when it is gone).
+double proportionalKiB(pid_t pid)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);) {
+        if (line.rfind("Pss:", 0) == 0)
+            return std::strtod(line.c_str() + 4, nullptr);
+    }
+    return 0;
+}
+
+// This process and the engine's processes, in MiB of PSS.
+double totalMiB()
+{
+    double total = proportionalKiB(getpid());
+    for (const auto& process : WebEngine::processes())
+        total += proportionalKiB(process.pid);
+    return total / 1024.0;
+}
+
+// A process and its children, in MiB of PSS.
+double treeMiB(pid_t pid)
+{
+    double total = proportionalKiB(pid);
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;)
+            total += proportionalKiB(child);
+    }
+    return total / 1024.0;
+}
+
+// Opens the browser on the demo page and waits until it is shown; the
+// seconds it took.
+double openBrowser(Fixture& f, std::shared_ptr<AdwickBrowserController>& browser)
+{
+    Compositor compositor(2);
+    browser = AdwickBrowserController::create();
+    auto start = Clock::now();
+    browser->presentBrowserFromView(f.banner, URL::parse("http://www.demo.test/"));
+    while (!showsPage(*compositor.renderScreen()) && Clock::now() - start < std::chrono::seconds(20))
+        RunLoop::main().runOnce(0.005);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The bare program on the same page: its PSS with its engine processes and
+// its seconds to the end of the load.
+std::pair<double, double> bareProgram(const std::string& proxy)
+{
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+        return {0, 0};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        execl(BARE_WEB_PAGE, BARE_WEB_PAGE, proxy.c_str(), "http://www.demo.test/", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    FILE* output = fdopen(fromChild[0], "r");
+    double seconds = 0;
+    if (!output || std::fscanf(output, "loaded %lf", &seconds) != 1)
+        seconds = -1;
+    // Settled as ours is when measured.
+    RunLoop::main().runUntil([] { return false; }, 2.0);
+    double size = treeMiB(pid);
+    close(toChild[1]);
+    if (output)
+        std::fclose(output);
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        RunLoop::main().runUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, 10);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return {size, seconds};
+}
+
+void BM_EngineWeight(benchmark::State& state)
+{
+    auto& f = fixture();
+    // Past Done the page lingers 10 s, then the engine lets go of its
+    // context a few seconds later.
+    auto afterClose = [](const std::shared_ptr<AdwickBrowserController>& browser) {
+        browser->dismissModal();
+        RunLoop::main().runUntil([] { return false; }, 15.0);
+    };
+    for (auto _ : state) {
+        double before = totalMiB();
+        std::shared_ptr<AdwickBrowserController> browser;
+        double firstShown = openBrowser(f, browser);
+        RunLoop::main().runUntil([] { return false; }, 2.0);
+        double withPage = totalMiB();
+        afterClose(browser);
+        double afterDone = totalMiB();
+        for (int cycle = 0; cycle < 10; ++cycle) {
+            openBrowser(f, browser);
+            browser->dismissModal();
+            RunLoop::main().runFor(1.0);
+        }
+        RunLoop::main().runUntil([] { return false; }, 15.0);
+        double afterCycles = totalMiB();
+        double ownAfter = proportionalKiB(getpid()) / 1024.0;
+        size_t processesAfter = WebEngine::processes().size();
+        auto [bare, bareSeconds] = bareProgram("http://" + f.server->address());
+        state.counters["before_MiB"] = before;
+        state.counters["page_adds_MiB"] = withPage - before;
+        state.counters["after_done_15s_vs_before_MiB"] = afterDone - before;
+        state.counters["after_10_cycles_15s_vs_before_MiB"] = afterCycles - before;
+        state.counters["first_page_shown_s"] = firstShown;
+        state.counters["own_process_after_MiB"] = ownAfter;
+        state.counters["engine_processes_after"] = static_cast<double>(processesAfter);
+        state.counters["bare_program_MiB"] = bare;
+        state.counters["bare_program_loaded_s"] = bareSeconds;
+    }
+}
+BENCHMARK(BM_EngineWeight)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Addresses come from ad responses: parsing, resolving against a base,
-// escaping and unescaping must never crash, and an absolute string must parse
-// back to the same address.
+// Addresses come from ad responses and web pages: parsing (strict and as the
+// engine hands them over), resolving against a base, escaping and
+// unescaping must never crash, and an absolute string must parse back to the
+// same address.
 
 #include "platform/core/URL.h"
 
@@ -17,6 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto again = platform::URL::parse(absolute);
         if (!again || again->absoluteString() != absolute) {
             std::fprintf(stderr, "absolute string does not round-trip: %s\n", absolute.c_str());
+            std::abort();
+        }
+    }
+    // Whatever the lenient reading accepts is an address the strict parser
+    // reads back as it is.
+    if (auto lenient = platform::URL::parseLenient(text)) {
+        std::string absolute = lenient->absoluteString();
+        auto strict = platform::URL::parse(absolute);
+        if (!strict || strict->absoluteString() != absolute) {
+            std::fprintf(stderr, "lenient address is not strict: %s\n", absolute.c_str());
             std::abort();
         }
     }

@@ -5,7 +5,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace platform {
 
@@ -211,6 +213,50 @@ std::optional<URL> URL::parse(std::string_view text)
     if (ref.fragment)
         url.fragment_ = std::string(*ref.fragment);
     return url;
+}
+
+std::optional<URL> URL::parseLenient(std::string_view text)
+{
+    auto isControlOrSpace = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && isControlOrSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isControlOrSpace(text.back()))
+        text.remove_suffix(1);
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (char c : text) {
+        if (c != '\t' && c != '\n' && c != '\r')
+            cleaned += c;
+    }
+    if (auto strict = parse(cleaned))
+        return strict;
+
+    size_t colon = cleaned.find(':');
+    if (colon == std::string::npos || !isValidScheme(std::string_view(cleaned).substr(0, colon)))
+        return std::nullopt;
+    size_t rest = colon + 1;
+    if (std::string_view(cleaned).substr(rest).starts_with("//"))
+        rest = std::min(cleaned.find_first_of("/?#", rest + 2), cleaned.size());
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string written = cleaned.substr(0, rest);
+    const auto& writable = writableInURL();
+    bool inFragment = false;
+    for (size_t i = rest; i < cleaned.size(); ++i) {
+        auto byte = static_cast<unsigned char>(cleaned[i]);
+        bool keep = writable.contains(byte);
+        if (byte == '%')
+            keep = i + 2 < cleaned.size() && hexValue(cleaned[i + 1]) >= 0 && hexValue(cleaned[i + 2]) >= 0;
+        else if (byte == '#')
+            keep = !std::exchange(inFragment, true);
+        if (keep) {
+            written += static_cast<char>(byte);
+        } else {
+            written += '%';
+            written += digits[byte >> 4];
+            written += digits[byte & 0xF];
+        }
+    }
+    return parse(written);
 }
 
 std::optional<URL> URL::resolve(std::string_view reference) const

@@ -49,6 +49,13 @@ public:
     // Parses an absolute URL; nullopt for a relative reference, a bad scheme,
     // characters that may not appear in a URL, a broken escape or a bad port.
     static std::optional<URL> parse(std::string_view text);
+    // Reads an address as a web engine hands it over: spaces and controls
+    // around it and tabs and line breaks in it go, and in the path, query
+    // and fragment every byte parse() refuses (such as '|', '^', '{', '}',
+    // a space, non-ASCII) and every '%' that starts no escape is written
+    // as an escape. The scheme and the authority stay as strict as parse()
+    // has them, so what is not an address is still refused.
+    static std::optional<URL> parseLenient(std::string_view text);
 
     // A "file" URL for a path: a relative path is taken from the current
     // directory, and every byte a path may hold but a URL's path may not

@@ -6,8 +6,15 @@
 #include "platform/web/GLibEventSource.h"
 #include "platform/web/VirtualDisplay.h"
 
+#include "platform/core/Log.h"
+
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtk/gtk.h>
+#include <sstream>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 namespace platform {
@@ -46,27 +53,109 @@ WebEngine::WebEngine()
     // shared with the display would not reach our frame.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    // A hostile page must not take the machine: past its limit a content
+    // process is killed (its views hear of it and close their page), and
+    // the engine is asked to shed memory well before that. The poll is
+    // frequent, so a runaway page is caught within a second or so.
+    WebKitMemoryPressureSettings* network = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(network, networkProcessMemoryLimitMB);
+    webkit_memory_pressure_settings_set_poll_interval(network, 1.0);
+    webkit_website_data_manager_set_memory_pressure_settings(network);
+    webkit_memory_pressure_settings_free(network);
+    GLibEventSource::installOnMainRunLoop();
+    g_timeout_add_seconds(1, [](gpointer data) -> gboolean {
+        static_cast<WebEngine*>(data)->watchMemory();
+        return G_SOURCE_CONTINUE;
+    }, this);
+}
+
+void WebEngine::startContext()
+{
+    if (context_)
+        return;
     std::string data = dataDirectory();
     std::string cache = cacheDirectory();
     (void)FileManager::createDirectory(data, true);
     (void)FileManager::createDirectory(cache, true);
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    context_ = webkit_web_context_new_with_website_data_manager(manager);
-    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    WebKitMemoryPressureSettings* content = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(content, webProcessMemoryLimitMB);
+    webkit_memory_pressure_settings_set_conservative_threshold(content, 0.4);
+    webkit_memory_pressure_settings_set_strict_threshold(content, 0.6);
+    webkit_memory_pressure_settings_set_kill_threshold(content, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(content, 1.0);
+    context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, "memory-pressure-settings", content, nullptr));
+    webkit_memory_pressure_settings_free(content);
+    // Landing pages are seen once: the small caches of a document viewer,
+    // not a browser's page cache of everything visited.
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager);
     std::string cookieFile = FileManager::appendingPathComponent(data, "cookies.sqlite");
     webkit_cookie_manager_set_persistent_storage(cookies, cookieFile.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(manager);
+    appliedProxy_.reset();
     applyProxySettings();
-    GLibEventSource::installOnMainRunLoop();
     anchor_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
 }
 
-WebKitWebView* WebEngine::createView()
+void WebEngine::prestart()
 {
+    startContext();
+    // A blank page in the hidden anchor has the engine start its content
+    // and network processes now, before the first page needs them.
+    if (!anchorStarted_) {
+        anchorStarted_ = true;
+        webkit_web_view_load_uri(anchor_, "about:blank");
+    }
+    if (viewCount_ == 0)
+        scheduleRelease();
+}
+
+void WebEngine::viewWillStart() { ++viewCount_; cancelRelease(); }
+
+void WebEngine::viewDidEnd()
+{
+    if (viewCount_ > 0 && --viewCount_ == 0)
+        scheduleRelease();
+}
+
+void WebEngine::cancelRelease()
+{
+    if (releaseTimer_)
+        g_source_remove(releaseTimer_);
+    releaseTimer_ = 0;
+}
+
+void WebEngine::scheduleRelease()
+{
+    cancelRelease();
+    releaseTimer_ = g_timeout_add(static_cast<guint>(idleReleaseSeconds * 1000), [](gpointer data) -> gboolean {
+        auto* self = static_cast<WebEngine*>(data);
+        self->releaseTimer_ = 0;
+        self->releaseContext();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void WebEngine::releaseContext()
+{
+    // No view needs the engine: its processes end with its context, and
+    // the next view starts them afresh.
+    if (!context_ || viewCount_ > 0)
+        return;
+    g_object_unref(anchor_);
+    anchor_ = nullptr;
+    anchorStarted_ = false;
+    g_object_unref(context_);
+    context_ = nullptr;
+}
+
+WebKitWebView* WebEngine::createView(WebKitUserContentManager* content)
+{
+    startContext();
     applyProxySettings();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor_, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor_, "user-content-manager", content, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -81,6 +170,8 @@ void WebEngine::applyProxySettings()
     // The one place the engine's proxy is decided: the whole engine goes
     // through the sandbox, which serves its ".test" hosts and refuses others;
     // outside sandbox mode the system's own proxy setting holds.
+    if (!context_)
+        return;
     std::optional<std::string> proxy = SandboxMode::proxyURL();
     if (appliedProxy_ && *appliedProxy_ == proxy)
         return;
@@ -92,6 +183,45 @@ void WebEngine::applyProxySettings()
         webkit_network_proxy_settings_free(settings);
     } else {
         webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+    }
+}
+
+std::vector<WebEngine::Process> WebEngine::processes()
+{
+    std::vector<Process> found;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t pid = 0; children >> pid;) {
+            std::string base = "/proc/" + std::to_string(pid);
+            std::string name;
+            std::getline(std::ifstream(base + "/comm"), name);
+            // The kernel keeps 15 bytes of a name.
+            bool content = name.starts_with("WebKitWebProces");
+            if (!content && !name.starts_with("WebKitNetworkPr"))
+                continue;
+            size_t pages = 0;
+            size_t resident = 0;
+            std::ifstream(base + "/statm") >> pages >> resident;
+            found.push_back({pid, content, resident * static_cast<size_t>(sysconf(_SC_PAGESIZE))});
+        }
+    }
+    return found;
+}
+
+bool WebEngine::endedForMemoryRecently() const
+{
+    return lastMemoryEnd_ && std::chrono::steady_clock::now() - *lastMemoryEnd_ < std::chrono::seconds(10);
+}
+
+void WebEngine::watchMemory()
+{
+    for (const auto& process : processes()) {
+        if (!process.isContentProcess || process.residentBytes <= size_t(webProcessResidentLimitMB) << 20)
+            continue;
+        Log::write("web: ending a page process holding " + std::to_string(process.residentBytes >> 20) + " MB");
+        lastMemoryEnd_ = std::chrono::steady_clock::now();
+        kill(process.pid, SIGKILL);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/web/WebView.h"
 
+#include "platform/core/ASCII.h"
+#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/GraphicsStateSaver.h"
@@ -35,6 +37,25 @@ WebViewNavigationType navigationType(WebKitNavigationType type)
     }
 }
 
+// Where in-page "javascript:" links are caught before the engine runs them:
+// a world of our own that the page's scripts cannot see into, and a channel
+// from it to this process.
+constexpr const char* guardWorld = "tarnwick-guard";
+constexpr const char* scriptLinkChannel = "scriptLink";
+
+// A click on a link to a "javascript:" address is held back and its address
+// sent here, so the load policy decides it as any other navigation. The
+// listener is the first on the window, in the capture phase, so a page can
+// neither run before it nor stop it.
+constexpr const char* scriptLinkGuard =
+    "window.addEventListener('click',function(e){"
+    "var t=e.target;var a=t&&t.closest?t.closest('a[href],area[href]'):null;"
+    "if(!a)return;var h=a.getAttribute('href')||'';"
+    "if(!/^[\\s\\u0000-\\u001f]*javascript:/i.test(h))return;"
+    "e.preventDefault();"
+    "try{window.webkit.messageHandlers.scriptLink.postMessage(a.href||h);}catch(x){}"
+    "},true);";
+
 constexpr const char* focusIsEditableScript =
     "(function(){var e=document.activeElement;"
     "return !!(e&&(e.isContentEditable||e.tagName==='TEXTAREA'||(e.tagName==='INPUT'&&!/^(button|submit|reset|checkbox|radio|image|file|hidden|range|color)$/i.test(e.type))));})()";
@@ -49,6 +70,10 @@ struct WebView::Engine {
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     GCancellable* cancellable = nullptr;
+    WebKitUserContentManager* userContent = nullptr;
+    // Set from the end of a load we reported (a failure, a stop, a time-out)
+    // until the engine starts the next one: the engine's own late failure
+    // report for it is not a second end.
     bool failedThisLoad = false;
     // A load was asked for or started and its end has not been reported.
     bool awaitingEnd = false;
@@ -59,6 +84,46 @@ struct WebView::Engine {
         if (awaiting != awaitingEnd)
             awaiting ? ++enginesAwaitingEnd : --enginesAwaitingEnd;
         awaitingEnd = awaiting;
+        if (awaiting)
+            restartTimeout();
+        else
+            cancelTimeout();
+    }
+
+    // Stops what is loading, and what is still waiting for the policy's
+    // answer (a navigation allowed after the stop would start afresh). The
+    // load ends now, as cancelled, whether or not the engine had begun it.
+    uint64_t stopCount = 0;
+    void stop()
+    {
+        ++stopCount;
+        if (awaitingEnd)
+            reportFailure(URLError::make(URLError::Cancelled));
+        webkit_web_view_stop_loading(view);
+    }
+
+    void cancelTimeout()
+    {
+        if (timeoutTimer)
+            g_source_remove(timeoutTimer);
+        timeoutTimer = 0;
+    }
+
+    // The engine's own loads have no time limit; a load that shows no
+    // progress for the request's time-out is stopped and fails as timed out.
+    void restartTimeout()
+    {
+        cancelTimeout();
+        if (!awaitingEnd || timeoutInterval <= 0)
+            return;
+        auto milliseconds = static_cast<guint>(std::min(timeoutInterval * 1000.0, 24.0 * 3600 * 1000));
+        timeoutTimer = g_timeout_add(std::max(1u, milliseconds), [](gpointer data) -> gboolean {
+            auto* self = static_cast<Engine*>(data);
+            self->timeoutTimer = 0;
+            self->reportFailure(URLError::make(URLError::TimedOut));
+            self->stop();
+            return G_SOURCE_REMOVE;
+        }, this);
     }
     // Counts the loads that started, so a late answer can tell it is stale.
     uint64_t loadNumber = 0;
@@ -74,12 +139,32 @@ struct WebView::Engine {
     int pictureRetries = 0;
     guint retryTimer = 0;
     guint focusTimer = 0;
+    // The load's time-out: seconds without a sign of progress before it
+    // fails as timed out, as URL loads do (0: none).
+    double timeoutInterval = 0;
+    guint timeoutTimer = 0;
+    // The next navigation decided is the view's own (a load, reload, back or
+    // forward it was asked for), and whether the chain of server redirects
+    // being followed began at a trusted navigation.
+    bool ownNavigationPending = false;
+    bool redirectChainTrusted = false;
     int pixelWidth = 0;
     int pixelHeight = 0;
 
-    explicit Engine(WebView& owner, WebEngine& engine) : owner(owner)
+    WebEngine& engine;
+
+    explicit Engine(WebView& owner, WebEngine& engine) : owner(owner), engine(engine)
     {
-        view = WEBKIT_WEB_VIEW(g_object_ref_sink(engine.createView()));
+        engine.viewWillStart();
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        WebKitUserScript* guard = webkit_user_script_new_for_world(scriptLinkGuard, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, guardWorld, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, guard);
+        webkit_user_script_unref(guard);
+        webkit_user_content_manager_register_script_message_handler_in_world(content, scriptLinkChannel, guardWorld);
+        g_signal_connect(content, "script-message-received::scriptLink", G_CALLBACK(onScriptLink), this);
+        userContent = content;
+        view = WEBKIT_WEB_VIEW(g_object_ref_sink(engine.createView(content)));
         webkit_web_view_set_zoom_level(view, pixelScale);
         window = gtk_offscreen_window_new();
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -92,6 +177,8 @@ struct WebView::Engine {
         g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), this);
         g_signal_connect(view, "notify::is-loading", G_CALLBACK(onLoadingChanged), this);
         g_signal_connect(view, "notify::title", G_CALLBACK(onTitleChanged), this);
+        g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(onProgress), this);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
         g_signal_connect(window, "damage-event", G_CALLBACK(onDamage), this);
     }
 
@@ -108,9 +195,13 @@ struct WebView::Engine {
             cairo_surface_destroy(picture);
         g_signal_handlers_disconnect_by_data(view, this);
         g_signal_handlers_disconnect_by_data(window, this);
+        g_signal_handlers_disconnect_by_data(userContent, this);
+        webkit_user_content_manager_unregister_script_message_handler_in_world(userContent, scriptLinkChannel, guardWorld);
+        g_object_unref(userContent);
         webkit_web_view_stop_loading(view);
         gtk_widget_destroy(window);
         g_object_unref(view);
+        engine.viewDidEnd();
     }
 
     void resize(int width, int height)
@@ -131,30 +222,35 @@ struct WebView::Engine {
             return FALSE;
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        bool gesture = webkit_navigation_action_is_user_gesture(action);
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             // A phone has one page at a time: a link aimed at a new window
-            // opens here, through this view's own policy.
+            // opens here, through this view's own policy, as the tap asked.
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             webkit_policy_decision_ignore(decision);
-            if (uri && webkit_navigation_action_is_user_gesture(action))
+            if (uri && gesture) {
+                self->ownNavigationPending = true;
                 webkit_web_view_load_uri(self->view, uri);
+            }
             return TRUE;
         }
-        std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         WebViewNavigationType kind = navigationType(webkit_navigation_action_get_navigation_type(action));
         bool redirect = webkit_navigation_action_is_redirect(action);
-        // The delegate answers on the run loop; the engine waits for it.
+        // The engine does not say which frame a navigation is for. What may
+        // leave the page is what the view was asked to load (and the
+        // redirects that follow it) or what follows a tap; a frame's load
+        // on its own is neither.
+        bool trusted = self->redirectChainTrusted;
+        if (!redirect) {
+            trusted = gesture || std::exchange(self->ownNavigationPending, false);
+            self->redirectChainTrusted = trusted;
+        }
         g_object_ref(decision);
         auto weak = self->owner.weakSelf();
-        RunLoop::main().post([weak, decision, uri = std::move(uri), kind, redirect] {
-            bool allow = true;
-            if (auto owner = weak.lock()) {
-                if (auto delegate = owner->delegate()) {
-                    URLRequest request = URLRequest::fromString(uri);
-                    allow = redirect ? delegate->shouldFollowRedirectToRequest(*owner, request)
-                                     : delegate->shouldStartLoadWithRequest(*owner, request, kind);
-                }
-            }
+        self->owner.decide(uri ? uri : "", kind, redirect, trusted, [decision, weak, stops = self->stopCount](bool allow) {
+            if (auto owner = weak.lock(); owner && owner->engine_ && owner->engine_->stopCount != stops)
+                allow = false;
             if (allow)
                 webkit_policy_decision_use(decision);
             else
@@ -162,6 +258,58 @@ struct WebView::Engine {
             g_object_unref(decision);
         });
         return TRUE;
+    }
+
+    // A click on an in-page "javascript:" link, held back by the guard
+    // script: it runs only if the policy lets it, in the page it came from.
+    static void onScriptLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!value || !jsc_value_is_string(value))
+            return;
+        char* text = jsc_value_to_string(value);
+        std::string address = text ? text : "";
+        g_free(text);
+        auto weak = self->owner.weakSelf();
+        self->owner.decide(address, WebViewNavigationType::LinkClicked, false, true, [weak, address](bool allow) {
+            auto owner = weak.lock();
+            if (!allow || !owner || !owner->engine_)
+                return;
+            auto script = scriptOfAddress(address);
+            if (script)
+                webkit_web_view_evaluate_javascript(owner->engine_->view, script->c_str(), static_cast<gssize>(script->size()), nullptr,
+                    nullptr, owner->engine_->cancellable, nullptr, nullptr);
+        });
+    }
+
+    static void onProgress(WebKitWebView*, GParamSpec*, gpointer data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        if (self->awaitingEnd)
+            self->restartTimeout();
+    }
+
+    // The page's process ended under it: killed for using too much memory,
+    // or crashed. The page is gone whatever was loading; the driver hears of
+    // it as of a failed load.
+    static gboolean onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+    {
+        auto* self = static_cast<Engine*>(data);
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+            return FALSE;
+        auto* engine = WebEngine::shared();
+        bool memory = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT || (engine && engine->endedForMemoryRecently());
+        Log::write(memory ? "web: the page's process went over its memory limit and was ended" : "web: the page's process crashed");
+        Error error = memory ? URLError::make(URLError::DataLengthExceedsMaximum) : URLError::make(URLError::Unknown);
+        self->failedThisLoad = true;
+        self->setAwaitingEnd(false);
+        auto weak = self->owner.weakSelf();
+        RunLoop::main().post([weak, error = std::move(error)] {
+            if (auto owner = weak.lock(); owner && owner->delegate())
+                owner->delegate()->webContentProcessDidTerminate(*owner, error);
+        });
+        return FALSE;
     }
 
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
@@ -249,6 +397,9 @@ struct WebView::Engine {
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
     {
         auto* self = static_cast<Engine*>(data);
+        // Already reported: timed out, or its process ended.
+        if (self->failedThisLoad)
+            return TRUE;
         self->reportFailure(WebErrorTranslator::translate(g_quark_to_string(error->domain), error->code, error->message ? error->message : ""));
         // No engine error page: the view keeps what it showed.
         return TRUE;
@@ -279,7 +430,7 @@ struct WebView::Engine {
         auto weak = self->owner.weakSelf();
         RunLoop::main().post([weak] {
             auto owner = weak.lock();
-            if (!owner || !owner->engine_ || !owner->engine_->awaitingEnd || owner->isLoading())
+            if (!owner || !owner->engine_ || !owner->engine_->awaitingEnd || webkit_web_view_is_loading(owner->engine_->view))
                 return;
             owner->engine_->reportFailure(URLError::make(URLError::Cancelled));
         });
@@ -465,6 +616,36 @@ void WebView::failSoon(Error error)
     });
 }
 
+void WebView::decide(std::string uri, WebViewNavigationType kind, bool redirect, bool trusted, std::function<void(bool)> answer)
+{
+    // The delegate answers on the run loop; the engine waits for it.
+    auto weak = weakSelf();
+    RunLoop::main().post([weak, uri = std::move(uri), kind, redirect, trusted, answer = std::move(answer)] {
+        bool allow = true;
+        if (auto owner = weak.lock()) {
+            if (auto delegate = owner->delegate()) {
+                // Read as the engine reads it, so that whatever the engine
+                // would load is what the policy judges.
+                URLRequest request(URL::parseLenient(uri));
+                bool wasTrusted = std::exchange(owner->decidingTrustedNavigation_, trusted);
+                allow = redirect ? delegate->shouldFollowRedirectToRequest(*owner, request)
+                                 : delegate->shouldStartLoadWithRequest(*owner, request, kind);
+                owner->decidingTrustedNavigation_ = wasTrusted;
+            }
+        }
+        answer(allow);
+    });
+}
+
+std::optional<std::string> WebView::scriptOfAddress(std::string_view address)
+{
+    auto colon = address.find(':');
+    if (colon == std::string_view::npos || !ASCII::equalIgnoringCase(address.substr(0, colon), "javascript"))
+        return std::nullopt;
+    // As an engine reads such an address: the rest, unescaped byte for byte.
+    return URL::percentUnescape(address.substr(colon + 1), URL::Decoding::Bytes);
+}
+
 void WebView::loadRequest(const URLRequest& request)
 {
     lastRequest_ = request;
@@ -479,13 +660,34 @@ void WebView::loadRequest(const URLRequest& request)
     if (auto* shared = WebEngine::shared())
         shared->applyProxySettings();
     syncEngineSize();
-    WebKitURIRequest* engineRequest = webkit_uri_request_new(request.url()->absoluteString().c_str());
+    engine_->timeoutInterval = request.timeoutInterval();
+    std::string address = request.url()->absoluteString();
+    if (auto script = scriptOfAddress(address)) {
+        // The engine runs such an address without asking the policy and
+        // without a load that ends: the policy is asked here, and the
+        // "load" ends at once either way, as a cancelled one.
+        engine_->setAwaitingEnd(true);
+        auto weak = weakSelf();
+        decide(address, WebViewNavigationType::Other, false, true, [weak, script = *script](bool allow) {
+            auto self = weak.lock();
+            if (!self || !self->engine_)
+                return;
+            if (allow)
+                webkit_web_view_evaluate_javascript(self->engine_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                    nullptr, self->engine_->cancellable, nullptr, nullptr);
+            if (self->engine_->awaitingEnd)
+                self->engine_->reportFailure(URLError::make(URLError::Cancelled));
+        });
+        return;
+    }
+    WebKitURIRequest* engineRequest = webkit_uri_request_new(address.c_str());
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(engineRequest)) {
         HTTPHeaders fields = request.headersToSend();
         for (const auto& [name, value] : fields.fields())
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
     }
     engine_->setAwaitingEnd(true);
+    engine_->ownNavigationPending = true;
     webkit_web_view_load_request(engine_->view, engineRequest);
     g_object_unref(engineRequest);
 }
@@ -494,6 +696,7 @@ void WebView::reload()
 {
     if (engine_) {
         engine_->setAwaitingEnd(true);
+        engine_->ownNavigationPending = true;
         webkit_web_view_reload(engine_->view);
     }
 }
@@ -501,13 +704,14 @@ void WebView::reload()
 void WebView::stopLoading()
 {
     if (engine_)
-        webkit_web_view_stop_loading(engine_->view);
+        engine_->stop();
 }
 
 void WebView::goBack()
 {
     if (canGoBack()) {
         engine_->setAwaitingEnd(true);
+        engine_->ownNavigationPending = true;
         webkit_web_view_go_back(engine_->view);
     }
 }
@@ -516,6 +720,7 @@ void WebView::goForward()
 {
     if (canGoForward()) {
         engine_->setAwaitingEnd(true);
+        engine_->ownNavigationPending = true;
         webkit_web_view_go_forward(engine_->view);
     }
 }
@@ -524,13 +729,15 @@ bool WebView::canGoBack() const { return engine_ && webkit_web_view_can_go_back(
 bool WebView::canGoForward() const { return engine_ && webkit_web_view_can_go_forward(engine_->view); }
 size_t WebView::loadingCount() { return Engine::enginesAwaitingEnd; }
 
-bool WebView::isLoading() const { return engine_ && webkit_web_view_is_loading(engine_->view); }
+// Between a load's start and the report of its end, as the delegate hears
+// of them: a stopped load has ended even while the engine winds it down.
+bool WebView::isLoading() const { return engine_ && engine_->awaitingEnd; }
 
 URLRequest WebView::request() const
 {
     if (engine_) {
         if (const char* uri = webkit_web_view_get_uri(engine_->view); uri && *uri)
-            return URLRequest::fromString(uri);
+            return URLRequest(URL::parseLenient(uri));
     }
     return lastRequest_;
 }

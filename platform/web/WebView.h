@@ -15,6 +15,7 @@
 namespace platform {
 
 class WebViewDelegate;
+enum class WebViewNavigationType;
 
 // A view that shows web pages. The page is laid out and drawn by the
 // process's web engine (WebEngine) off screen; its pixels are this view's
@@ -72,6 +73,13 @@ public:
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool);
 
+    // True while the delegate decides a navigation the view was asked for
+    // (a load, reload, back or forward, or a server redirect that follows
+    // one) or that follows a tap on the page; false for what a page or one
+    // of its frames starts on its own. Only the former should leave the
+    // page: open the phone's handlers or command the application.
+    bool decidingTrustedNavigation() const { return decidingTrustedNavigation_; }
+
     // Whether an engine draws this view (false without a display).
     bool hasEngine() const { return engine_ != nullptr; }
     // Counts the engine's repaints of the page, for those who wait for one.
@@ -103,6 +111,11 @@ private:
     std::weak_ptr<WebView> weakSelf();
     void syncEngineSize();
     void failSoon(Error);
+    // Asks the delegate, on the run loop, about a navigation; `answer` gets
+    // its verdict (yes without a delegate).
+    void decide(std::string uri, WebViewNavigationType, bool redirect, bool trusted, std::function<void(bool)> answer);
+    // The script of a "javascript:" address; nothing for other addresses.
+    static std::optional<std::string> scriptOfAddress(std::string_view address);
     void contentDidChange();
     void sendClick(Point);
     void sendScroll(Point at, float dx, float dy);
@@ -120,6 +133,7 @@ private:
     static LiveObjectCounter liveCounter;
     LiveObjectCounter::Instance liveInstance_ {liveCounter};
     bool dragging_ = false;
+    bool decidingTrustedNavigation_ = false;
 };
 
 }  // namespace platform

@@ -238,8 +238,8 @@ const Endpoint endpoints[] = {
      .after = "wait 5\n",
      .tookFailurePath = [](const Outcome& run) { EXPECT_EQ(run.requestsTo("/click/02-canvas-text"), 1u) << run.log; },
      .virtualTime = false,
-     .skipped = {{Fault::Delay, "the canvas waits 600 s for its page, covering the board"},
-                 {Fault::Huge, "the web engine reads the whole endless page, growing without bound"}}},
+     .skipped = {{Fault::Delay, "the canvas waits 600 s for its page (a tap beside it closes it: AdwickCanvasControllerTest)"},
+                 {Fault::Huge, "the engine's process takes tens of seconds to reach its memory limit (HostilePageTableTest.EndlessBody)"}}},
 };
 
 std::string scriptFor(const Endpoint& endpoint, Fault fault)

@@ -193,3 +193,45 @@ TEST(URLTest, FileURLsFromPathsEscapeWhatAURLCannotHold)
     EXPECT_EQ(relative->path(), (std::filesystem::current_path() / "clips/yeah.wav").string());
     EXPECT_FALSE(URL::fileURLWithPath(""));
 }
+
+// Addresses as a web engine hands them over: what the strict parser refuses
+// in the path, query or fragment is escaped, not refused; what is no address
+// stays refused.
+TEST(URLTest, LenientParsingEscapesWhatTheEngineLeavesRaw)
+{
+    struct Case {
+        const char* input;
+        const char* expected;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"http://www.demo.test/a|b", "http://www.demo.test/a%7Cb"},
+        {"http://www.demo.test/?q=a^b", "http://www.demo.test/?q=a%5Eb"},
+        {"http://www.demo.test/{x}?{y}#{z}", "http://www.demo.test/%7Bx%7D?%7By%7D#%7Bz%7D"},
+        {"http://www.demo.test/100%", "http://www.demo.test/100%25"},
+        {"http://www.demo.test/%zz%41", "http://www.demo.test/%25zz%41"},
+        {"http://www.demo.test/a b\"<>`", "http://www.demo.test/a%20b%22%3C%3E%60"},
+        {"http://www.demo.test/#a#b", "http://www.demo.test/#a%23b"},
+        {"http://www.demo.test/caf\xC3\xA9", "http://www.demo.test/caf%C3%A9"},
+        {"  http://www.demo.test/a\tb\n ", "http://www.demo.test/ab"},
+        {"javascript:alert('a b')", "javascript:alert('a%20b')"},
+        {"tel:555 0123", "tel:555%200123"},
+        {"http://www.demo.test/plain", "http://www.demo.test/plain"},
+        // Still no address: a bad scheme, a bad host or port, nothing at all.
+        {"", nullptr},
+        {"no scheme here", nullptr},
+        {"1http://x.test/", nullptr},
+        {"http://exa mple.test/", nullptr},
+        {"http://ex|ample.test/", nullptr},
+        {"http://x.test:port/", nullptr},
+        {"/relative|path", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto url = URL::parseLenient(c.input);
+        if (!c.expected) {
+            EXPECT_FALSE(url) << c.input;
+            continue;
+        }
+        ASSERT_TRUE(url) << c.input;
+        EXPECT_EQ(url->absoluteString(), c.expected) << c.input;
+    }
+}

@@ -80,12 +80,24 @@ TEST(AdwickBrowserPolicyTest, LoadPolicyRowByRow)
         {"http://www.demo.test/", true, false, false},
     };
     for (const auto& c : cases) {
+        // A navigation the user asked for: the row as it stands.
         size_t openedBefore = openedURLs().size();
         auto cleanerBefore = browser->cleaner();
-        bool allowed = browser->shouldStartLoadWithRequest(*page, URLRequest::fromString(c.url), WebViewNavigationType::LinkClicked);
+        auto url = URL::parse(c.url);
+        bool allowed = url && browser->applyLoadPolicy(*url, true, true);
         EXPECT_EQ(allowed, c.allowed) << c.url;
         EXPECT_EQ(openedURLs().size() > openedBefore, c.handedToSystem) << c.url;
         EXPECT_EQ(browser->cleaner() != cleanerBefore, c.cleaner) << c.url;
+
+        // The same address from a frame, or from a page acting on its own:
+        // loaded or not as above, but nothing leaves the page.
+        openedBefore = openedURLs().size();
+        cleanerBefore = browser->cleaner();
+        ASSERT_FALSE(page->decidingTrustedNavigation());
+        allowed = browser->shouldStartLoadWithRequest(*page, URLRequest::fromString(c.url), WebViewNavigationType::Other);
+        EXPECT_EQ(allowed, c.allowed) << c.url;
+        EXPECT_EQ(openedURLs().size(), openedBefore) << c.url;
+        EXPECT_EQ(browser->cleaner(), cleanerBefore) << c.url;
     }
 }
 
@@ -340,14 +352,40 @@ TEST_F(AdwickBrowserControllerTest, DoneClosesAndTheWebViewLingersTenSeconds)
     EXPECT_EQ(Application::shared().windows().size(), 1u);
 }
 
+// A page that would act after Done (a call its tap scheduled) does not:
+// the lingering view shows a blank page and tells the browser nothing.
+TEST_F(AdwickBrowserControllerTest, AfterDoneThePageActsNoMore)
+{
+    open("http://www.demo.test/hostile/loop.html");
+    if (!browser->webView()->hasEngine())
+        GTEST_SKIP() << "no display for the web engine";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return browser->topNavItem()->title().starts_with("Loop"); }, 20));
+    runScript("setTimeout(function () { location.href = 'tel:555-0177'; }, 600)");
+    std::weak_ptr<WebView> web = browser->webView();
+    browser->topNavItem()->leftBarButtonItem()->activate();
+    RunLoop::main().runUntil([] { return false; }, 1.5);
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(openedURLs().empty());
+    ASSERT_FALSE(web.expired());
+    EXPECT_FALSE(web.lock()->delegate());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        return web.lock()->request().url()->absoluteString() == "about:blank" && !web.lock()->isLoading();
+    }, 10));
+    // Its timers are gone with it.
+    std::string title = web.lock()->title();
+    RunLoop::main().runUntil([] { return false; }, 1.2);
+    EXPECT_EQ(web.lock()->title(), title);
+    EXPECT_EQ(WebView::loadingCount(), 0u);
+    EXPECT_EQ(Application::shared().windows().size(), 1u);
+}
+
 TEST_F(AdwickBrowserControllerTest, ClosingDuringACleanersRedirectsCancelsIt)
 {
     sandbox.server().faults().set("/click", sandbox::FaultSwitches::Fault::fromQuery("delay=3"));
     open("http://www.demo.test/");
     if (!browser->webView()->hasEngine())
         GTEST_SKIP() << "no display for the web engine";
-    browser->shouldStartLoadWithRequest(*browser->webView(), URLRequest::fromString("http://click.affiliate.test/click?offer=5"),
-        WebViewNavigationType::LinkClicked);
+    browser->applyLoadPolicy(*URL::parse("http://click.affiliate.test/click?offer=5"), true, true);
     ASSERT_TRUE(browser->cleaner());
     std::weak_ptr<AdwickStoreURLCleaner> cleaner = browser->cleaner();
     browser->dismissModal();

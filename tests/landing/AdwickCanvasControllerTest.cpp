@@ -76,6 +76,11 @@ protected:
         canvas = controller->canvas();
         return canvas && canvas->hasEngine();
     }
+    static void tap(Point point)
+    {
+        Application::shared().handleTouch(TouchPhase::Began, point);
+        Application::shared().handleTouch(TouchPhase::Ended, point);
+    }
     bool waitForRecognition() { return RunLoop::main().runUntil([&] { return !canvas->initialLoad(); }, 20); }
     // Waits (real time) until the canvas has closed and cleaned up.
     bool waitForClose()
@@ -238,6 +243,33 @@ TEST_F(AdwickCanvasControllerTest, AFirstPageThatIsNotTheCanvasCloses)
     ASSERT_TRUE(waitForRecognition());
 }
 
+// While the canvas page has not arrived, a tap on the darkened screen
+// beside the canvas closes it; once recognised, the page closes itself.
+TEST_F(AdwickCanvasControllerTest, ATapBesideAPageThatHasNotArrivedCloses)
+{
+    sandbox.server().faults().set(AdwickCanvasWebView::canvasPagePath, sandbox::FaultSwitches::Fault::fromQuery("delay=600"));
+    if (!open())
+        GTEST_SKIP() << "no display for the web engine";
+    RunLoop::main().runFor(0.81);
+    ASSERT_TRUE(controller->isPresenting());
+    // On the canvas itself, a tap is the page's.
+    tap({160, 240});
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(controller->isPresenting());
+    tap({160, 60});
+    ASSERT_TRUE(waitForClose());
+    EXPECT_TRUE(canvas->initialLoad());
+    EXPECT_TRUE(RunLoop::main().runUntil([] { return WebView::loadingCount() == 0; }, 5));
+
+    sandbox.server().faults().clearAll();
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(waitForRecognition());
+    RunLoop::main().runFor(1.31);
+    tap({160, 60});
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(controller->isPresenting());
+}
+
 TEST_F(AdwickCanvasControllerTest, AFloodOfCommandsLeavesTheAppResponsive)
 {
     auto phone = PhoneURLHandler::create();
@@ -260,16 +292,17 @@ TEST_F(AdwickCanvasControllerTest, AFloodOfCommandsLeavesTheAppResponsive)
     EXPECT_TRUE(controller->isPresenting());
     EXPECT_EQ(result("1 + 1"), "2");
 
-    // Back in front, the flood goes on reaching the phone, one screen at a time.
+    // Back in front, the page's timers, which no tap started, command
+    // nothing: the phone stays as it is.
     phone->closeScreen();
-    RunLoop::main().runFor(0.5);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return openedURLs().size() == 2; }, 5));
-    // The page calms down; with the phone's screen gone, it closes itself.
+    RunLoop::main().runUntil([] { return false; }, 1);
+    EXPECT_EQ(openedURLs().size(), 1u);
+    EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::None);
+    EXPECT_TRUE(controller->isPresenting());
+    // The page calms down; a command as a tap sends it still closes the canvas.
     ASSERT_FALSE(evaluate("for (var i = 1; i < 100000; i++) clearInterval(i); 'ok'").isError());
     RunLoop::main().runUntil([] { return false; }, 0.5);
-    phone->closeScreen();
-    RunLoop::main().runFor(0.5);
-    ASSERT_FALSE(evaluate("setInterval(function() { window.location.href = 'adwick://closecanvas'; }, 0); 'ok'").isError());
+    ASSERT_FALSE(evaluate("window.location.href = 'adwick://closecanvas'; 'ok'").isError());
     ASSERT_TRUE(waitForClose());
     // Once closed, the page no longer reaches the phone.
     size_t launched = openedURLs().size();

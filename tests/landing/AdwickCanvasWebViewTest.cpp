@@ -124,7 +124,15 @@ TEST(AdwickCanvasCommandTest, CommandsAreNeverLoadedAndOnlyTwoHostsAct)
         int closesBefore = controller->closes;
         auto request = URLRequest::fromString(c.address);
         ASSERT_TRUE(request.url()) << c.address;
+        // Asked by the engine about a navigation nobody tapped (a frame, a
+        // timer): loaded or not, it commands nothing.
+        ASSERT_FALSE(canvas->decidingTrustedNavigation());
         EXPECT_EQ(canvas->shouldStartLoadWithRequest(*canvas, request, WebViewNavigationType::Other), c.loads) << c.address;
+        EXPECT_EQ(opened.size(), openedBefore) << c.address;
+        EXPECT_EQ(controller->closes, closesBefore) << c.address;
+        // As a tap sends it.
+        if (!c.loads)
+            canvas->performCommand(*request.url());
         if (c.opens) {
             ASSERT_EQ(opened.size(), openedBefore + 1) << c.address;
             EXPECT_EQ(opened.back().absoluteString(), c.opens);
@@ -144,10 +152,10 @@ TEST(AdwickCanvasCommandTest, CommandsAreNeverLoadedAndOnlyTwoHostsAct)
     const auto launch = URLRequest::fromString("adwick://launch?url=http%3A%2F%2Fwww.demo.test%2F");
     auto front = Window::create(Screen::mainScreen().bounds());
     front->makeKeyAndVisible();
-    EXPECT_FALSE(fresh->shouldStartLoadWithRequest(*fresh, launch, WebViewNavigationType::Other));
+    fresh->performCommand(*launch.url());
     fresh->setController({});
     controller->modalWindow()->makeKeyAndVisible();
-    EXPECT_FALSE(fresh->shouldStartLoadWithRequest(*fresh, launch, WebViewNavigationType::Other));
+    fresh->performCommand(*launch.url());
     EXPECT_EQ(Application::shared().systemURLHandler()->openedURLs().size(), 2u);
 
     controller->relinquishScreen();

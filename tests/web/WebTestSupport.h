@@ -31,6 +31,7 @@ public:
     struct Asked {
         std::string url;
         platform::WebViewNavigationType type;
+        bool trusted = false;
     };
     std::vector<Asked> asked;
     std::vector<platform::Error> failures;
@@ -38,15 +39,26 @@ public:
     int finished = 0;
     std::function<bool(const std::string&)> policy;
 
-    bool shouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest& request, platform::WebViewNavigationType type) override
+    bool shouldStartLoadWithRequest(platform::WebView& view, const platform::URLRequest& request, platform::WebViewNavigationType type) override
     {
         std::string url = request.url() ? request.url()->absoluteString() : std::string();
-        asked.push_back({url, type});
+        asked.push_back({url, type, view.decidingTrustedNavigation()});
         return policy ? policy(url) : true;
     }
     void webViewDidStartLoad(platform::WebView&) override { ++started; }
     void webViewDidFinishLoad(platform::WebView&) override { ++finished; }
     void didFailLoadWithError(platform::WebView&, const platform::Error& error) override { failures.push_back(error); }
+    void webContentProcessDidTerminate(platform::WebView&, const platform::Error& error) override { terminations.push_back(error); }
+    std::vector<platform::Error> terminations;
+    // The navigation asked about for `url`, if any.
+    const Asked* askedFor(const std::string& url) const
+    {
+        for (const auto& entry : asked) {
+            if (entry.url == url)
+                return &entry;
+        }
+        return nullptr;
+    }
 };
 
 // Runs the loop (real time) until the condition holds; fails the test after `seconds`.

@@ -7,6 +7,7 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Keyboard.h"
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebErrorTranslator.h"
 #include "sandbox/FaultSwitches.h"
 
@@ -349,3 +350,156 @@ TEST(WebErrorTranslatorTest, EngineErrorsBecomeURLErrors)
 }
 
 }  // namespace
+
+namespace {
+
+class WebViewGuardTest : public WebViewTest {
+protected:
+    // Taps the middle of the 50-point band `row` of the odd links page.
+    void tapRow(int row) { tapScreen({160, 25.0f + 50.0f * static_cast<float>(row)}); }
+    bool pageShown()
+    {
+        return waitFor([&] { return webView->contentGeneration() > 0; }, 10);
+    }
+};
+
+}  // namespace
+
+// A server that never answers: the load fails as timed out after the
+// request's time-out, as a URL load would, and the view is usable again.
+TEST_F(WebViewGuardTest, ALoadThatShowsNoProgressTimesOut)
+{
+    // The engine's processes start with the first page, which takes a while.
+    load("http://www.demo.test/page1.html");
+    ASSERT_TRUE(waitForFinish());
+    sandbox.server().faults().set("/never", sandbox::FaultSwitches::Fault::fromQuery("delay=60"));
+    webView->loadRequest(URLRequest(URL::parse("http://www.demo.test/never"), URLRequest::CachePolicy::UseProtocolCachePolicy, 1.5));
+    ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); }, 20));
+    EXPECT_EQ(delegate->failures.front().code(), URLError::TimedOut);
+    EXPECT_EQ(delegate->failures.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return !webView->isLoading() && WebView::loadingCount() == 0; }, 5))
+        << webView->isLoading() << " " << WebView::loadingCount();
+    delegate->failures.clear();
+    load("http://www.demo.test/page2.html");
+    ASSERT_TRUE(waitForFinish(2));
+    EXPECT_EQ(webView->title(), "Another Page");
+}
+
+// A "javascript:" first address is decided by the policy like any other,
+// and its "load" ends either way; refused, its script does not run.
+TEST_F(WebViewGuardTest, AScriptAddressAsksThePolicyAndAlwaysEnds)
+{
+    load("http://www.demo.test/");
+    ASSERT_TRUE(waitForFinish());
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        delegate->policy = [allowed](const std::string& url) { return allowed || !url.starts_with("javascript:"); };
+        delegate->failures.clear();
+        load("javascript:document.title='ran'");
+        ASSERT_TRUE(waitFor([&] { return !delegate->failures.empty(); }, 10));
+        EXPECT_EQ(delegate->failures.back().code(), URLError::Cancelled);
+        EXPECT_EQ(WebView::loadingCount(), 0u);
+        ASSERT_NE(delegate->askedFor("javascript:document.title='ran'"), nullptr);
+        RunLoop::main().runFor(0.3);
+        EXPECT_EQ(webView->title(), allowed ? "ran" : "Demo Web");
+    }
+}
+
+// Links the engine follows although a strict parser refuses them reach the
+// policy as addresses, and load; an in-page script link runs only if the
+// policy lets it.
+TEST_F(WebViewGuardTest, OddLinksAndScriptLinksGoThroughThePolicy)
+{
+    const char* odd[] = {
+        "http://www.demo.test/page1.html?a%7Cb",
+        "http://www.demo.test/page2.html?x%5Ey",
+        "http://www.demo.test/page1.html?%7Bbrace%7D",
+        "http://www.demo.test/page2.html?100%25",
+    };
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(odd[row]);
+        int finished = delegate->finished;
+        load("http://www.demo.test/hostile/links.html");
+        ASSERT_TRUE(waitForFinish(finished + 1));
+        ASSERT_TRUE(pageShown());
+        tapRow(row);
+        ASSERT_TRUE(waitForFinish(finished + 2));
+        const auto* asked = delegate->askedFor(odd[row]);
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(asked->type, WebViewNavigationType::LinkClicked);
+        EXPECT_TRUE(asked->trusted);
+    }
+
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        delegate->policy = [allowed](const std::string& url) { return allowed || !url.starts_with("javascript:"); };
+        int finished = delegate->finished;
+        size_t asked = delegate->asked.size();
+        load("http://www.demo.test/hostile/links.html");
+        ASSERT_TRUE(waitForFinish(finished + 1));
+        ASSERT_TRUE(pageShown());
+        tapRow(4);
+        ASSERT_TRUE(waitFor([&] {
+            for (size_t i = asked; i < delegate->asked.size(); ++i) {
+                if (delegate->asked[i].url.starts_with("javascript:"))
+                    return true;
+            }
+            return false;
+        }, 10));
+        RunLoop::main().runFor(0.5);
+        EXPECT_EQ(webView->title(), allowed ? "script ran" : "Odd Links");
+    }
+}
+
+// Frames that navigate on their own are asked about as untrusted; the
+// view's own load is trusted.
+TEST_F(WebViewGuardTest, AFramesOwnNavigationsAreNotTrusted)
+{
+    load("http://www.demo.test/hostile/frames.html");
+    ASSERT_TRUE(waitForFinish());
+    ASSERT_TRUE(waitFor([&] { return delegate->askedFor("tel:555-0142") && delegate->askedFor("adwick://closecanvas"); }, 10));
+    ASSERT_NE(delegate->askedFor("http://www.demo.test/hostile/frames.html"), nullptr);
+    EXPECT_TRUE(delegate->askedFor("http://www.demo.test/hostile/frames.html")->trusted);
+    for (const char* framed : {"tel:555-0142", "http://click.affiliate.test/click?offer=3003", "itms://apps.store.test/app/framed/id3004",
+             "adwick://closecanvas"}) {
+        const auto* asked = delegate->askedFor(framed);
+        ASSERT_NE(asked, nullptr) << framed;
+        EXPECT_FALSE(asked->trusted) << framed;
+    }
+}
+
+// A page that takes memory without end has its process killed at the
+// engine's limit; the view hears of it once, and the next page loads.
+TEST_F(WebViewGuardTest, APageOverTheMemoryLimitEndsAndTheNextOneLoads)
+{
+    load("http://www.demo.test/hostile/memory.html");
+    ASSERT_TRUE(waitFor([&] { return !delegate->terminations.empty(); }, 60));
+    EXPECT_EQ(delegate->terminations.front().code(), URLError::DataLengthExceedsMaximum);
+    EXPECT_EQ(WebView::loadingCount(), 0u);
+    int finished = delegate->finished;
+    load("http://www.demo.test/page2.html");
+    ASSERT_TRUE(waitForFinish(finished + 1));
+    EXPECT_EQ(webView->title(), "Another Page");
+}
+
+// With no web view left, the engine lets its context and processes go a few
+// seconds later; the next view starts them again and loads as usual.
+TEST_F(WebViewGuardTest, TheEngineEndsWithTheLastViewAndStartsAgain)
+{
+    load("http://www.demo.test/page1.html");
+    ASSERT_TRUE(waitForFinish());
+    auto* engine = WebEngine::shared();
+    ASSERT_TRUE(engine->hasContext());
+    EXPECT_FALSE(WebEngine::processes().empty());
+    webView->removeFromSuperview();
+    webView.reset();
+    ASSERT_TRUE(waitFor([&] { return !engine->hasContext() && WebEngine::processes().empty(); }, WebEngine::idleReleaseSeconds + 10));
+
+    webView = WebView::create({0, 0, 320, 480});
+    window->addSubview(webView);
+    webView->setDelegate(delegate);
+    load("http://www.demo.test/page2.html");
+    ASSERT_TRUE(waitForFinish(2));
+    EXPECT_EQ(webView->title(), "Another Page");
+    EXPECT_TRUE(engine->hasContext());
+}
