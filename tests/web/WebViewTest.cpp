@@ -93,14 +93,14 @@ TEST_F(WebViewTest, LoadsADemoPageThroughTheSandboxAndDrawsIt)
     ASSERT_TRUE(waitFor([&] { return inkIn(*Compositor(2).renderScreen(), {0, 30, 320, 100}) > 0.05; }, 5)) << "repaints: " << webView->contentGeneration();
     ASSERT_TRUE(sandbox.requestsTo("/").size() >= 1);
     // A still page costs nothing: no picture is taken while nothing changes.
-    // The engine may paint a few more times first (later, on a slow or
-    // instrumented build), so the page settles for half a second before the
-    // count starts; a page that never settles fails below all the same.
+    // The engine may paint a burst more after the load (seen seconds later
+    // on an instrumented build), so the count starts once nothing has
+    // changed for two seconds; a page that never settles fails below all the
+    // same.
     uint64_t settled = webView->contentGeneration();
-    for (int turn = 0; turn < 20; ++turn) {
+    for (int turn = 0, still = 0; turn < 40 && still < 4; ++turn) {
         RunLoop::main().runFor(0.5);
-        if (webView->contentGeneration() == settled)
-            break;
+        still = webView->contentGeneration() == settled ? still + 1 : 0;
         settled = webView->contentGeneration();
     }
     RunLoop::main().runFor(1.0);
