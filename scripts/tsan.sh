@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the test binaries of the layers that run threads with
 # ThreadSanitizer (build/tsan) and runs their tests: the run loop and the
-# background tasks (core), audio, the network thread, the sandbox server and
-# the ad client on top of them. A data race fails the test it happens in.
+# background tasks (core), audio, the network thread, the sandbox server, the
+# ad client on top of them, and the suites that drive all of it from the main
+# thread: views and animation (ui), the web view (web), the desktop window and
+# the headless runner (shell) and the whole application (app, which runs the
+# instrumented program too). A data race fails the test it happens in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-groups=(core audio net sandbox ads)
+groups=(core audio net sandbox ads ui web shell app)
 ./scripts/build.sh tsan "${groups[@]/%/_tests}"
 
 # Races are reported in full and the test fails (exit code 66) when it ends;

@@ -432,7 +432,9 @@ TEST(EndToEndTest, ASearchAdSuggestsAndItsPickedSuggestionIsTheClick)
 
 // A canvas ad in the real program: the tap opens the canvas page, the page
 // is told the ad's address (its frame then loads the ad's page), and its
-// Close button gives the banner back, which takes the next tap again.
+// Close button gives the banner back, which takes the next tap again. The
+// page answers the Close tap in real time (slowly on an instrumented build),
+// so the script waits for the canvas to say it closes.
 TEST(EndToEndTest, ACanvasAdOpensItsPageAndClosesFromIt)
 {
     testing_support::SandboxScope sandbox;
@@ -441,7 +443,8 @@ TEST(EndToEndTest, ACanvasAdOpensItsPageAndClosesFromIt)
     int status = 0;
     std::string log = apptest::runHeadlessAgainstSandbox(sandbox, directory,
         "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\ntap 160 456\nsettle 20\nwait 6\nscreenshot canvas\n"
-        "tap 287 121\nwait 2\nscreenshot closed\ntap 160 456\nsettle 20\nwait 1\nquit\n", &status);
+        "tap 287 121\nwaitfor \"Adwick: the canvas closes\" 30\nwait 2\nscreenshot closed\ntap 160 456\nsettle 20\nwait 1\nquit\n",
+        &status);
     ASSERT_EQ(status, 0) << log;
     EXPECT_TRUE(std::filesystem::exists(directory.file("out/001-canvas.png")));
     EXPECT_EQ(sandbox.requestsTo("/static/iphone/canvas.html").size(), 2u) << log;

@@ -94,7 +94,16 @@ TEST_F(WebViewTest, LoadsADemoPageThroughTheSandboxAndDrawsIt)
     ASSERT_TRUE(waitFor([&] { return inkIn(*Compositor(2).renderScreen(), {0, 30, 320, 100}) > 0.05; }, 5)) << "repaints: " << webView->contentGeneration();
     ASSERT_TRUE(sandbox.requestsTo("/").size() >= 1);
     // A still page costs nothing: no picture is taken while nothing changes.
+    // The engine may paint a burst more after the load (seen seconds later
+    // on an instrumented build), so the count starts once nothing has
+    // changed for two seconds; a page that never settles fails below all the
+    // same.
     uint64_t settled = webView->contentGeneration();
+    for (int turn = 0, still = 0; turn < 40 && still < 4; ++turn) {
+        RunLoop::main().runFor(0.5);
+        still = webView->contentGeneration() == settled ? still + 1 : 0;
+        settled = webView->contentGeneration();
+    }
     RunLoop::main().runFor(1.0);
     EXPECT_LE(webView->contentGeneration(), settled + 2);
     auto png = Compositor(2).renderScreen()->encodePNG();
