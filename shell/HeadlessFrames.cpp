@@ -12,10 +12,7 @@ bool HeadlessFrames::changed(double now) const { return Compositor::needsDisplay
 
 bool HeadlessFrames::moving(double now) const
 {
-    // A frame at the same moment as the last would show the same; one more
-    // after the last movement shows where it came to rest.
-    if (lastFrame_ && now <= *lastFrame_)
-        return false;
+    // One more frame after the last movement shows where it came to rest.
     return movedAtLastFrame_ || Compositor::isAnimating(Application::shared().windows(), now);
 }
 

@@ -404,7 +404,10 @@ bool HeadlessRunner::runUntil(const std::function<bool()>& condition, double tim
         double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return condition();
-        double pause = std::min(left, 0.05);
+        // What is awaited may come without a post to the loop (a log line
+        // written on another thread, a quiet period running out): look
+        // again every 10 ms.
+        double pause = std::min(left, 0.01);
         if (auto due = frames_.nextDue(); due && !clock.isManual())
             pause = std::min(pause, std::max(0.0, *due - clock.now()));
         loop.runOnce(pause);

@@ -14,8 +14,6 @@ namespace {
 // from here would run its sources re-entrantly.
 bool outerLoopIsGLib() { return g_main_depth() > 0; }
 
-gboolean keepSource(gpointer) { return G_SOURCE_CONTINUE; }
-gboolean keepFdSource(gint, GIOCondition, gpointer) { return G_SOURCE_CONTINUE; }
 
 }  // namespace
 
@@ -41,25 +39,33 @@ void GLibEventSource::dispatchReady()
 
 void GLibEventSource::waitForWork(int wakeUpFileDescriptor, double maxWait)
 {
-    if (outerLoopIsGLib()) {
-        // Only a nested wait gets here; GLib's sources stay with the outer loop.
+    const int milliseconds = static_cast<int>(std::ceil(std::min(maxWait, 3600.0) * 1000.0));
+    GMainContext* context = g_main_context_default();
+    // Only a nested wait finds the context owned (GLib's sources stay with
+    // the outer loop then).
+    if (outerLoopIsGLib() || !g_main_context_acquire(context)) {
         GPollFD fd {wakeUpFileDescriptor, G_IO_IN, 0};
-        g_poll(&fd, 1, static_cast<int>(std::ceil(std::min(maxWait, 3600.0) * 1000.0)));
+        g_poll(&fd, 1, milliseconds);
         return;
     }
-    // The wake-up descriptor and the deadline become GLib sources for the
-    // length of one blocking iteration, so either loop's work ends the wait.
-    GSource* wakeUp = g_unix_fd_source_new(wakeUpFileDescriptor, G_IO_IN);
-    g_source_set_callback(wakeUp, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(keepFdSource)), nullptr, nullptr);
-    g_source_attach(wakeUp, nullptr);
-    GSource* deadline = g_timeout_source_new(static_cast<guint>(std::ceil(std::min(maxWait, 3600.0) * 1000.0)));
-    g_source_set_callback(deadline, keepSource, nullptr, nullptr);
-    g_source_attach(deadline, nullptr);
-    g_main_context_iteration(nullptr, TRUE);
-    g_source_destroy(deadline);
-    g_source_unref(deadline);
-    g_source_destroy(wakeUp);
-    g_source_unref(wakeUp);
+    // One iteration of the context, polling the wake-up descriptor with its
+    // own and waiting no longer than the deadline. Adding and removing a
+    // source for them on every wait would not do: each change of the
+    // context's descriptors wakes the context, so the next wait would end at
+    // once, and a still screen would spin a core.
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    gint timeout = -1;
+    gint count;
+    if (pollFds_.empty())
+        pollFds_.resize(8);
+    while ((count = g_main_context_query(context, priority, &timeout, pollFds_.data(), gint(pollFds_.size()) - 1)) >= gint(pollFds_.size()))
+        pollFds_.resize(size_t(count) + 1);
+    pollFds_[size_t(count)] = GPollFD {wakeUpFileDescriptor, G_IO_IN, 0};
+    g_poll(pollFds_.data(), guint(count + 1), timeout < 0 ? milliseconds : std::min(timeout, milliseconds));
+    if (g_main_context_check(context, priority, pollFds_.data(), count))
+        g_main_context_dispatch(context);
+    g_main_context_release(context);
 }
 
 }  // namespace platform

@@ -2,6 +2,10 @@
 
 #include "platform/core/RunLoopEventSource.h"
 
+#include <vector>
+
+typedef struct _GPollFD GPollFD;
+
 namespace platform {
 
 // Keeps GLib's default main context (where the web engine's messages, timers
@@ -19,6 +23,9 @@ public:
 
 private:
     GLibEventSource() = default;
+
+    // The context's descriptors and the wake-up descriptor, reused.
+    std::vector<GPollFD> pollFds_;
 };
 
 }  // namespace platform

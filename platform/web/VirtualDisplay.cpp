@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
@@ -243,10 +244,23 @@ ErrorOr<std::unique_ptr<VirtualDisplay>> VirtualDisplay::start()
         || !writeNewFile(display->authorityFile_, authorityRecord(std::string_view(cookie, sizeof cookie))))
         return Error(errorDomain, StartFailed, "cannot write the authority file " + display->authorityFile_);
 
-    int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // Above the descriptors the child sets up (0 to 3), so that no dup2
+    // there lands on its own source.
+    auto aboveStandard = [](int fd) {
+        if (fd < 0 || fd > 3)
+            return fd;
+        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 4);
+        ::close(fd);
+        return moved;
+    };
+    int logFd = aboveStandard(::open(logPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    int nullFd = aboveStandard(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     int ready[2] = {-1, -1};
-    if (logFd < 0 || nullFd < 0 || ::pipe2(ready, O_CLOEXEC) != 0) {
+    if (::pipe2(ready, O_CLOEXEC) == 0) {
+        ready[0] = aboveStandard(ready[0]);
+        ready[1] = aboveStandard(ready[1]);
+    }
+    if (logFd < 0 || nullFd < 0 || ready[0] < 0 || ready[1] < 0) {
         for (int fd : {logFd, nullFd, ready[0], ready[1]})
             if (fd >= 0)
                 ::close(fd);

@@ -10,6 +10,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/URL.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Keyboard.h"
@@ -64,7 +65,43 @@ protected:
     int presses_ = 0;
 };
 
+// A view that notes the clock's time whenever it is drawn.
+class DrawingClockView : public View {
+public:
+    using View::View;
+    std::vector<double> drawn;
+    void drawRect(GraphicsContext&, const Rect&) override { drawn.push_back(Clock::shared().now()); }
+};
+
 }  // namespace
+
+// With no screenshot, frames come as in the window: a view that appears is
+// drawn the moment it does; while something moves, a frame every 1/60 s of
+// the clock and one more where it comes to rest; a still screen draws nothing.
+TEST_F(HeadlessRunnerTest, FramesFollowTheWindowsRhythm)
+{
+    ASSERT_FALSE(play("wait 0.1\n").isError());
+    int frames = runner_.frameCount();
+    EXPECT_GE(frames, 1) << "the first screen is drawn";
+    ASSERT_FALSE(play("wait 61\n").isError());
+    EXPECT_EQ(runner_.frameCount(), frames);
+
+    auto view = std::make_shared<DrawingClockView>(Rect {0, 200, 50, 50});
+    double start = clock_->now();
+    auto appear = Timer::scheduled(0.5, false, [&](Timer&) { window_->addSubview(view); });
+    ASSERT_FALSE(play("wait 1\n").isError());
+    ASSERT_EQ(view->drawn.size(), 1u);
+    EXPECT_DOUBLE_EQ(view->drawn[0], start + 0.5);
+    EXPECT_EQ(runner_.frameCount(), frames + 1);
+
+    frames = runner_.frameCount();
+    auto fade = BasicAnimation::create("opacity", 1.0, 0.5);
+    fade->setDuration(1);
+    view->layer().addAnimation(fade);
+    ASSERT_FALSE(play("wait 3\n").isError());
+    EXPECT_NEAR(runner_.frameCount() - frames, 61, 2);
+    EXPECT_EQ(view->drawn.size(), 1u) << "a move redraws nothing";
+}
 
 TEST_F(HeadlessRunnerTest, TapsByTitleAndPointTypesAndNumbersScreenshots)
 {
