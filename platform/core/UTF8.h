@@ -15,6 +15,18 @@ public:
     // beyond U+10FFFF.
     static bool isValid(std::string_view);
 
+    // The longest start of the text of at most maximumBytes that ends
+    // between characters: how a text from outside is cut to a limit.
+    static std::string_view prefix(std::string_view text, size_t maximumBytes)
+    {
+        if (text.size() <= maximumBytes)
+            return text;
+        size_t end = maximumBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        return text.substr(0, end);
+    }
+
     // Writes 1 to 4 bytes and returns how many.
     static size_t encode(uint32_t codePoint, char* out)
     {
