@@ -6,6 +6,7 @@
 #include "platform/core/FileManager.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/URL.h"
+#include "platform/core/UTF8.h"
 #include "platform/core/UserDefaults.h"
 
 #include <mutex>
@@ -162,6 +163,6 @@ std::string AdwickLocalizer::localizedStringForKey(std::string_view key)
     loadStrings();
     const Value* value = strings_->find(key);
     if (value && value->isString() && !value->asString().empty())
-        return value->string();
+        return std::string(UTF8::prefix(value->asString(), maximumTranslationBytes));
     return std::string(key);
 }

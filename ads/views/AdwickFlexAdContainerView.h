@@ -17,6 +17,11 @@ public:
     static std::shared_ptr<AdwickFlexAdContainerView> create(const platform::Rect& frame);
     ~AdwickFlexAdContainerView() override;
 
+    // What the cached drawing of the whole ad may take (its drawing budget):
+    // thirteen full screens at 2x. Markup may ask for 512 views of a million
+    // points a side; past this, views show their background only.
+    static constexpr size_t maximumDrawingBytes = 32 * 1024 * 1024;
+
     // An ad that owns this container (through its flex ad) is held weakly.
     void setAd(std::shared_ptr<AdwickAd>) override;
 
