@@ -20,7 +20,7 @@ AdwickFlexAdContainerView::AdwickFlexAdContainerView(const Rect& frame) : Adwick
 {
     setOpaque(true);
     setUiTag("container");
-    setDrawingBudget(DrawingBudget::create(maximumDrawingBytes));
+    setDrawingBudget(DrawingBudget::create(maximumDrawingBytes, maximumDrawingSecondsPerFrame));
 }
 
 AdwickFlexAdContainerView::~AdwickFlexAdContainerView() = default;

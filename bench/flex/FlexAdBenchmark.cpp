@@ -7,7 +7,8 @@
 // twice, as the application shows an ad: sixty gradients of 4096 points a
 // side, and 512 labels of a kilobyte at 144 points shrinking to fit with no
 // minimum. Counters: the longest of the three steps on the main thread
-// (longest_stall_ms, target at most 100 ms), how far the resident set rose
+// (longest_stall_ms, target at most 100 ms; build_ms and frame_ms are the
+// longest build and the longest frame), how far the resident set rose
 // above where it was before the ad (peak_above_start_mb, target at most
 // 100 MB) and the ad's cached drawing at its most (drawing_mb).
 
@@ -146,7 +147,7 @@ void BM_HostileFlexAd(benchmark::State& state)
     window->makeKeyAndVisible();
     using Steady = std::chrono::steady_clock;
     auto ms = [](Steady::time_point from, Steady::time_point to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
-    double longestStall = 0, drawingBytes = 0;
+    double longestStall = 0, drawingBytes = 0, longestBuild = 0, longestFrame = 0;
     long peakAbove = 0;
     for (auto _ : state) {
         platform::ProcessMemory::resetPeak();
@@ -161,7 +162,9 @@ void BM_HostileFlexAd(benchmark::State& state)
         clock->advance(0.5);
         benchmark::DoNotOptimize(platform::Compositor(2).renderScreen());
         auto t3 = Steady::now();
-        longestStall = std::max({longestStall, ms(t0, t1), ms(t1, t2), ms(t2, t3)});
+        longestBuild = std::max(longestBuild, ms(t0, t1));
+        longestFrame = std::max({longestFrame, ms(t1, t2), ms(t2, t3)});
+        longestStall = std::max(longestBuild, longestFrame);
         peakAbove = std::max(peakAbove, platform::ProcessMemory::peakResidentKilobytes() - before);
         if (auto budget = container->drawingBudget())
             drawingBytes = std::max(drawingBytes, double(budget->peak()));
@@ -171,6 +174,8 @@ void BM_HostileFlexAd(benchmark::State& state)
     if (!delegate->loaded)
         state.SkipWithError("the flex ad did not load");
     state.counters["longest_stall_ms"] = longestStall;
+    state.counters["build_ms"] = longestBuild;
+    state.counters["frame_ms"] = longestFrame;
     state.counters["peak_above_start_mb"] = double(peakAbove) / 1024;
     state.counters["drawing_mb"] = drawingBytes / (1024 * 1024);
     state.SetLabel(state.range(0) == 0 ? "60 gradients of 4096 points" : "512 shrinking labels of 1 KB");

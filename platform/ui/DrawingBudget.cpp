@@ -1,10 +1,29 @@
 #include "platform/ui/DrawingBudget.h"
 
+#include "platform/core/RunLoop.h"
+
 #include <algorithm>
 
 namespace platform {
 
-std::shared_ptr<DrawingBudget> DrawingBudget::create(size_t limitBytes) { return std::make_shared<DrawingBudget>(limitBytes); }
+std::shared_ptr<DrawingBudget> DrawingBudget::create(size_t limitBytes, double secondsPerFrame)
+{
+    return std::make_shared<DrawingBudget>(limitBytes, secondsPerFrame);
+}
+
+void DrawingBudget::spend(double seconds)
+{
+    if (!frameOpen_) {
+        // A frame is drawn between run-loop turns: the next turn ends it,
+        // and brings the next frame to a window that redraws after turns.
+        frameOpen_ = true;
+        RunLoop::main().post([self = shared_from_this()] {
+            self->frameOpen_ = false;
+            self->spentThisFrame_ = 0;
+        });
+    }
+    spentThisFrame_ += seconds;
+}
 
 bool DrawingBudget::reserve(size_t bytes)
 {

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/core/LiveObjectCounter.h"
+#include "platform/core/RunLoop.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/DrawingBudget.h"
 #include "platform/ui/ViewAnimationBlock.h"
@@ -448,11 +449,16 @@ void View::displayIfNeeded(float scale, const Rect& visible)
         if (!partial || area.isEmpty() || (layer_->contents() && layer_->contentsRect().contains(area)))
             return;
     }
+    auto budget = drawsContent_ && !area.isEmpty() ? drawingBudget() : nullptr;
+    if (budget && !budget->mayDrawNow()) {
+        // Out of time for this frame: the old picture stays until the next.
+        needsDisplay_ = true;
+        return;
+    }
     needsDisplay_ = false;
     releaseContents();
     if (!drawsContent_ || area.isEmpty())
         return;
-    auto budget = drawingBudget();
     size_t bytes = size_t(pixelsAlong(area.size.width, scale) * pixelsAlong(area.size.height, scale)) * 4;
     if (budget && !budget->reserve(bytes)) {
         // Shown without its picture; asked again at the next frame, when
@@ -460,7 +466,8 @@ void View::displayIfNeeded(float scale, const Rect& visible)
         needsDisplay_ = true;
         return;
     }
-    chargedBudget_ = std::move(budget);
+    double started = budget ? RunLoop::realTime() : 0;
+    chargedBudget_ = budget;
     chargedBytes_ = bytes;
     auto context = GraphicsContext::createImageContext(area.size, scale, false);
     context->translate(-area.origin.x, -area.origin.y);
@@ -471,6 +478,8 @@ void View::displayIfNeeded(float scale, const Rect& visible)
         releaseContents();
         return;
     }
+    if (budget)
+        budget->spend(RunLoop::realTime() - started);
     layer_->setContents(context->takeImage(), partial ? area : Rect::null());
 }
 

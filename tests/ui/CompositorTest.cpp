@@ -283,3 +283,42 @@ TEST_F(CompositorTest, ADrawingBudgetBoundsTheCachedPicturesOfATree)
     EXPECT_EQ(countPictures(), 3) << "a refused view is asked again at the next frame";
     EXPECT_LE(budget->peak(), budget->limit());
 }
+
+// With no time to spare, a tree draws one new picture a frame: the rest wait
+// for the frames that follow (each run-loop turn ends one), keep any picture
+// they had meanwhile, and all of them are drawn in the end.
+TEST_F(CompositorTest, ATreeOutOfDrawingTimeDrawsTheRestInTheNextFrames)
+{
+    auto root = View::create({0, 0, 320, 480});
+    root->setDrawingBudget(DrawingBudget::create(64 * 1024 * 1024, 0));
+    window->addSubview(root);
+    std::vector<std::shared_ptr<MarkedView>> views;
+    for (int i = 0; i < 3; ++i) {
+        views.push_back(std::make_shared<MarkedView>(Rect {10.0f + 100 * i, 10, 90, 90}, Rect {0, 0, 1, 1}));
+        root->addSubview(views.back());
+    }
+    auto drawn = [&] {
+        return std::count_if(views.begin(), views.end(), [](const auto& v) { return v->drawCount > 0; });
+    };
+    screenshot();
+    EXPECT_EQ(drawn(), 1);
+    screenshot();
+    EXPECT_EQ(drawn(), 1) << "the same frame until the run loop turns";
+    RunLoop::main().runUntilIdle();
+    screenshot();
+    EXPECT_EQ(drawn(), 2);
+    RunLoop::main().runUntilIdle();
+    screenshot();
+    EXPECT_EQ(drawn(), 3);
+
+    RunLoop::main().runUntilIdle();
+    views[1]->setNeedsDisplay();
+    views[2]->setNeedsDisplay();
+    screenshot();
+    EXPECT_EQ(views[1]->drawCount, 2);
+    EXPECT_EQ(views[2]->drawCount, 1);
+    EXPECT_TRUE(views[2]->layer().contents()) << "an old picture stays while its view waits";
+    RunLoop::main().runUntilIdle();
+    screenshot();
+    EXPECT_EQ(views[2]->drawCount, 2);
+}

@@ -138,7 +138,9 @@ void Label::drawRect(GraphicsContext& context, const Rect&)
         return;
     Rect b = bounds();
     auto font = fittingFont();
-    Size used = TextLayout::measure(text_, *font, b.size, lineBreakMode_, numberOfLines_);
+    // One line takes the line's height whatever its text; more are measured.
+    Size used = numberOfLines_ == 1 ? Size(0, b.width() > 0 && b.height() > 0 ? font->lineHeight() : 0)
+                                    : TextLayout::measure(text_, *font, b.size, lineBreakMode_, numberOfLines_);
     Rect textRect {b.x(), b.y() + std::floor((b.height() - used.height) / 2), b.width(), used.height};
     auto draw = [&](const Rect& r) {
         if (numberOfLines_ == 1) {
