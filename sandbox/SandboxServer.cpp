@@ -3,6 +3,7 @@
 #include "json/JSONDeserializer.h"
 #include "json/JSONSerializer.h"
 #include "platform/core/ASCII.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/MarkupText.h"
 #include "platform/core/URL.h"
 #include "sandbox/JSONText.h"
@@ -82,7 +83,8 @@ constexpr size_t hugeBodyLimit = size_t(1) << 30;
 
 std::string SandboxServer::defaultDataDirectory()
 {
-    return TW_SANDBOX_DATA_DIR;
+    // An installed sandbox reads its own copy; a built one the source tree's.
+    return platform::Bundle::installedDataDirectory(platform::Bundle::executablePath()).value_or(TW_SANDBOX_DATA_DIR);
 }
 
 std::unique_ptr<SandboxServer> SandboxServer::start(Options options, std::string* error)
@@ -367,6 +369,7 @@ bool SandboxServer::handleControl(const RequestLog::Entry& request, httplib::Res
                 "  GET /_sandbox/faults          the fault switches\n"
                 "  POST /_sandbox/faults?path=P&delay=S&status=N&truncate=1&garbage=1&huge=1&reset=1\n"
                 "  DELETE /_sandbox/faults[?path=P]\n"
+                "  GET /_sandbox/catalog         the catalog's ad names, one a line\n"
                 "  GET /_sandbox/next-ad         the ad chosen to be served next, if any\n"
                 "  POST /_sandbox/next-ad?ad=ID  serve the catalog ad ID (\"07-url-banner\" or \"07\") next, once\n"
                 "  POST /_sandbox/next-ad        with a body: serve that body as the next ad answer, once\n";
@@ -377,6 +380,13 @@ bool SandboxServer::handleControl(const RequestLog::Entry& request, httplib::Res
         if (request.method == "DELETE")
             log_.clear();
         response.set_content(log_.jsonLines(), "application/x-ndjson");
+        return true;
+    }
+    if (request.path == "/_sandbox/catalog") {
+        std::string names;
+        for (const auto& ad : catalog_->ads())
+            names += ad.name + "\n";
+        response.set_content(names, "text/plain; charset=utf-8");
         return true;
     }
     if (request.path == "/_sandbox/next-ad") {

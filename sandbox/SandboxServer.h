@@ -66,6 +66,8 @@ public:
     // Blocks until requestStop() or stop() is called from elsewhere.
     void waitUntilStopped();
 
+    // PREFIX/share/tarnwick-sandbox for an installed program, else the
+    // source tree's data folder.
     static std::string defaultDataDirectory();
 
 private:

@@ -15,6 +15,7 @@ PACKAGES=(
   python3-vobject khard
   clang-14 libclang-rt-14-dev
   libtsan2 ccache
+  desktop-file-utils appstream lintian dpkg-dev man-db
 )
 
 missing=()

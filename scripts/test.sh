@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release and the sanitizer configuration,
-# and runs the whole test suite in both. With TW_TSAN=1 it then runs the tests
+# and runs the whole test suite in both; then installs the release build into
+# a temporary prefix and checks the install, the out-of-tree example app and
+# the Debian package (scripts/test-install.sh). With TW_TSAN=1 it then runs the tests
 # of the threaded layers under ThreadSanitizer too (scripts/tsan.sh, a few
-# minutes more). Tests that need a display get Xvfb.
+# minutes more). The suite runs without a display, as on a machine that has
+# none: web views draw on the engine's own virtual one; the few tests that
+# need a display that exists start one themselves.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -14,21 +18,33 @@ cd "$(dirname "$0")/.."
 # spent.
 budget_end=$(( $(date +%s) + ${TW_TEST_BUDGET_MINUTES:-75} * 60 ))
 
+# Names every test of a build without a TIMEOUT of its own.
+untimed_tests() {
+  ctest --test-dir "$1" --show-only=json-v1 | python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    limits = [p["value"] for p in test.get("properties", []) if p["name"] == "TIMEOUT"]
+    if not limits or float(limits[0]) <= 0:
+        print(test["name"])'
+}
+
 run_ctest() {
   local dir="$1"
+  local status=0 untimed
+  untimed=$(untimed_tests "$dir")
+  if [ -n "$untimed" ]; then
+    echo "test.sh: these tests have no time limit of their own (tw_add_test_suite gives one):" >&2
+    echo "$untimed" >&2
+    status=1
+  fi
   local left=$(( budget_end - $(date +%s) ))
   if [ "$left" -le 60 ]; then
     echo "test.sh: no time left to run the tests in $dir" >&2
     return 1
   fi
   # timeout signals its whole process group, so tests still running go too.
-  local ctest=(timeout --kill-after=30 "$left" ctest --test-dir "$dir" --output-on-failure --timeout 120 -j"$(nproc)")
-  local status=0
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest[@]}" || status=$?
-  else
-    "${ctest[@]}" || status=$?
-  fi
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout --kill-after=30 "$left" \
+    ctest --test-dir "$dir" --output-on-failure --timeout 120 -j"$(nproc)" || status=$?
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     echo "test.sh: the tests in $dir ran out of the time budget" >&2
   fi
@@ -44,6 +60,15 @@ for config in asan release; do
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
   run_ctest "build/$config" || status=1
 done
+
+echo "=== install and package ==="
+left=$(( budget_end - $(date +%s) ))
+if [ "$left" -le 60 ]; then
+  echo "test.sh: no time left to check the install" >&2
+  status=1
+else
+  timeout --kill-after=30 "$left" ./scripts/test-install.sh build/release || status=1
+fi
 
 if [ "${TW_TSAN:-0}" = 1 ]; then
   echo "=== tsan build and tests ==="

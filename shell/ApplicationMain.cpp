@@ -98,7 +98,7 @@ std::string plural(int count, const std::string& noun) { return std::to_string(c
 }  // namespace
 
 int ApplicationMain(int argc, char** argv, const std::optional<std::string>& principalClassName,
-    const std::optional<std::string>& delegateClassName)
+    const std::optional<std::string>& delegateClassName, const InspectorHooks& inspector)
 {
     std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "tarnwick";
     std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
@@ -153,6 +153,12 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
         Log::setFile(*options.logPath);
     if (auto configured = configureAudio(options, headless, audioPath); configured.isError())
         return fail(program + ": --audio: " + configured.error().localizedDescription());
+    if (options.inspectPath) {
+        if (!inspector.recordToFile)
+            return fail(program + ": --inspect: this program has no ad inspector");
+        if (auto recording = inspector.recordToFile(*options.inspectPath); recording.isError())
+            return fail(program + ": --inspect: " + recording.error().localizedDescription());
+    }
 
     std::optional<HeadlessScript> script;
     if (headless) {
@@ -187,6 +193,7 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
     if (headless) {
         HeadlessRunner runner(output);
         runner.setSoundService(&SystemSoundService::shared());
+        runner.setInspector(inspector);
         if (auto ran = runner.run(*script); ran.isError()) {
             std::fprintf(stderr, "%s: %s\n", program.c_str(), ran.error().localizedDescription().c_str());
             status = 1;
@@ -195,6 +202,7 @@ int ApplicationMain(int argc, char** argv, const std::optional<std::string>& pri
     } else {
         std::string title = Bundle::main().stringForInfoKey("CFBundleDisplayName").value_or(program);
         DesktopWindow window(title, options.scale);
+        window.setInspector(inspector);
         window.run();
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/InspectorHooks.h"
+
 #include <optional>
 #include <string>
 
@@ -10,8 +12,9 @@ namespace shell {
 // the application's, finishes launching and runs until the desktop window
 // closes or the headless script ends. The application class is always the
 // platform's; `delegateClassName` may name a registered delegate class to
-// use instead of the interface file's. Returns the process's exit status.
+// use instead of the interface file's. `inspector` is the program's ad
+// inspector, if it has one. Returns the process's exit status.
 int ApplicationMain(int argc, char** argv, const std::optional<std::string>& principalClassName,
-    const std::optional<std::string>& delegateClassName);
+    const std::optional<std::string>& delegateClassName, const InspectorHooks& inspector = {});
 
 }  // namespace shell

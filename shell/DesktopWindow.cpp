@@ -148,6 +148,10 @@ gboolean DesktopWindow::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data
     case GDK_KEY_BackSpace:
         taken = KeyboardInput::pressKey("BackSpace");
         break;
+    case GDK_KEY_F12:
+        taken = self->inspector_.hasPanel();
+        self->inspector_.togglePanel();
+        break;
     default:
         if (gunichar character = gdk_keyval_to_unicode(event->keyval); character >= 0x20 && !(event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
             char utf8[8] = {};

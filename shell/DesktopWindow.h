@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Touch.h"
+#include "shell/InspectorHooks.h"
 #include "shell/RunLoopSource.h"
 
 #include <gtk/gtk.h>
@@ -33,6 +34,9 @@ public:
     void close();
     bool isClosed() const { return closed_; }
 
+    // F12 opens and closes the ad inspector's panel.
+    void setInspector(InspectorHooks hooks) { inspector_ = std::move(hooks); }
+
     // The drawing area that stands for the screen (tests send it events).
     GtkWidget* screenWidget() const { return screen_; }
 
@@ -55,6 +59,7 @@ private:
     GtkWidget* screen_ = nullptr;
     std::unique_ptr<RunLoopSource> runLoopSource_;
     std::vector<guint> signalSources_;
+    InspectorHooks inspector_;
     bool fingerDown_ = false;
     bool closed_ = false;
     bool animating_ = false;

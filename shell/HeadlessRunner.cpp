@@ -15,6 +15,7 @@
 #include "platform/net/URLConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/BarButtonItemView.h"
 #include "platform/ui/controls/Button.h"
@@ -45,6 +46,9 @@ constexpr int dragSteps = 8;
 constexpr double dragStepInterval = 1.0 / 60;
 // How much clock time passes between writes of the recording during waits.
 constexpr double waitSlice = 0.25;
+// Screenshots and frames draw at 2 pixels a point, so each finds the
+// other's drawings of the views ready.
+constexpr float screenshotScale = 2;
 // Clips are at most 30 seconds long: a drain never needs longer.
 constexpr double longestDrain = 31;
 
@@ -110,17 +114,39 @@ std::optional<std::string> titleOf(View& view)
     return std::nullopt;
 }
 
-std::shared_ptr<View> findButton(View& view, const std::string& title)
+// Where a finger taps a view: its centre, in screen points.
+Point centreOnScreen(const View& view)
+{
+    Rect bounds = view.bounds();
+    return view.transformToScreen().apply(Point(bounds.midX(), bounds.midY()));
+}
+
+// Whether a finger could touch the view at its centre: on the screen, and
+// not cut away by an ancestor that clips (a row scrolled out of its table).
+bool isReachable(const View& view, const Rect& screen)
+{
+    if (!screen.contains(centreOnScreen(view)))
+        return false;
+    Point centre(view.bounds().midX(), view.bounds().midY());
+    for (auto ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
+        if (ancestor->clipsToBounds() && !ancestor->bounds().contains(view.convertPointToView(centre, ancestor.get())))
+            return false;
+    }
+    return true;
+}
+
+// Only a button a finger could reach.
+std::shared_ptr<View> findButton(View& view, const std::string& title, const Rect& screen)
 {
     if (view.isHidden() || view.alpha() <= 0.01f)
         return nullptr;
     // Front to back: the last subview is on top.
     const auto& subviews = view.subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        if (auto found = findButton(**it, title))
+        if (auto found = findButton(**it, title, screen))
             return found;
     }
-    if (titleOf(view) == title)
+    if (titleOf(view) == title && isReachable(view, screen))
         return view.sharedView();
     return nullptr;
 }
@@ -160,6 +186,7 @@ struct HeadlessRunner::LogLines {
 
 HeadlessRunner::HeadlessRunner(std::string outputDirectory)
     : outputDirectory_(std::move(outputDirectory))
+    , frames_(screenshotScale)
     , logLines_(std::make_shared<LogLines>())
 {
 }
@@ -173,7 +200,7 @@ ErrorOrVoid HeadlessRunner::waitForLogLine(const std::string& text, double secon
 {
     // Real seconds: what is awaited comes from the network or other threads,
     // whatever the script's clock does.
-    bool seen = RunLoop::main().runUntil([&] { return logLines_->take(text); }, seconds);
+    bool seen = runUntil([&] { return logLines_->take(text); }, seconds);
     if (!seen)
         return Error("HeadlessRunnerErrorDomain", -1, "waitfor: no log line with \"" + text + "\" within " + std::to_string(int(seconds)) + " s");
     RunLoop::main().runUntilIdle();
@@ -183,20 +210,24 @@ ErrorOrVoid HeadlessRunner::waitForLogLine(const std::string& text, double secon
 std::optional<Point> HeadlessRunner::locateButton(const std::string& title)
 {
     auto windows = Application::shared().windows();
+    Rect screen = Screen::mainScreen().bounds();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (auto button = findButton(**it, title)) {
-            Rect bounds = button->bounds();
-            return button->transformToScreen().apply(Point(bounds.midX(), bounds.midY()));
-        }
+        if (auto button = findButton(**it, title, screen))
+            return centreOnScreen(*button);
     }
     return std::nullopt;
 }
 
 void HeadlessRunner::tap(Point point)
 {
+    tap(point, [](double seconds) { RunLoop::main().runFor(seconds); });
+}
+
+void HeadlessRunner::tap(Point point, const std::function<void(double)>& hold)
+{
     auto& application = Application::shared();
     application.handleTouch(TouchPhase::Began, point);
-    RunLoop::main().runFor(tapHold);
+    hold(tapHold);
     application.handleTouch(TouchPhase::Ended, point);
     RunLoop::main().runUntilIdle();
 }
@@ -233,7 +264,7 @@ ErrorOrVoid HeadlessRunner::settle(double seconds)
     // the next loads, an ad's images) and nothing posted to the run loop.
     constexpr auto quietPeriod = std::chrono::milliseconds(50);
     std::optional<std::chrono::steady_clock::time_point> quietSince;
-    bool settled = RunLoop::main().runUntil([&] {
+    bool settled = runUntil([&] {
         auto now = std::chrono::steady_clock::now();
         if (URLConnection::loadingCount() > 0 || WebView::loadingCount() > 0 || BackgroundTask::runningCount() > 0
             || RunLoop::main().hasPendingTasks()) {
@@ -306,19 +337,66 @@ ErrorOrVoid HeadlessRunner::run(const HeadlessScript& script)
 
 ErrorOrVoid HeadlessRunner::wait(double seconds)
 {
-    auto& loop = RunLoop::main();
     const double end = Clock::shared().now() + seconds;
     for (;;) {
         double left = end - Clock::shared().now();
         if (left <= 0)
             break;
-        loop.runFor(std::min(left, waitSlice));
+        auto passed = passTime(std::min(left, waitSlice));
         if (sound_)
             sound_->flush();
-        if (auto stopped = stopRequested(); stopped.isError())
-            return stopped;
+        if (passed.isError())
+            return passed;
     }
     return {};
+}
+
+ErrorOrVoid HeadlessRunner::passTime(double seconds)
+{
+    auto& loop = RunLoop::main();
+    auto& clock = Clock::shared();
+    const double end = clock.now() + seconds;
+    loop.runUntilIdle();
+    for (;;) {
+        frames_.drawIfDue();
+        double now = clock.now();
+        if (now >= end)
+            return stopRequested();
+        // Up to the next frame, and on a virtual clock up to the next timer
+        // too: what it changes is drawn when the window would draw it.
+        double until = end;
+        if (auto due = frames_.nextDue())
+            until = std::min(until, *due);
+        if (clock.isManual()) {
+            if (auto timer = loop.timeUntilNextTimer())
+                until = std::min(until, now + *timer);
+            loop.runFor(until - now);
+        } else {
+            loop.runOnce(until - now);
+        }
+    }
+}
+
+bool HeadlessRunner::runUntil(const std::function<bool()>& condition, double timeout)
+{
+    // Real seconds: what is awaited comes from the network or other threads.
+    // A virtual clock stands still meanwhile, so a change is drawn at once.
+    auto& loop = RunLoop::main();
+    auto& clock = Clock::shared();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    loop.runUntilIdle();
+    for (;;) {
+        frames_.drawIfDue(clock.isManual());
+        if (condition())
+            return true;
+        double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return condition();
+        double pause = std::min(left, 0.05);
+        if (auto due = frames_.nextDue(); due && !clock.isManual())
+            pause = std::min(pause, std::max(0.0, *due - clock.now()));
+        loop.runOnce(pause);
+    }
 }
 
 ErrorOrVoid HeadlessRunner::drainSound()
@@ -329,10 +407,10 @@ ErrorOrVoid HeadlessRunner::drainSound()
     const double end = Clock::shared().now() + longestDrain;
     sound_->flush();
     while (sound_->isPlaying() && Clock::shared().now() < end) {
-        RunLoop::main().runFor(dragStepInterval);
+        auto passed = passTime(dragStepInterval);
         sound_->flush();
-        if (auto stopped = stopRequested(); stopped.isError())
-            return stopped;
+        if (passed.isError())
+            return passed;
     }
     return {};
 }
@@ -341,17 +419,19 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
 {
     using Kind = HeadlessScript::Command::Kind;
     auto& loop = RunLoop::main();
+    // A stop asked for meanwhile is seen after the command.
+    auto hold = [this](double seconds) { (void)passTime(seconds); };
     switch (command.kind) {
     case Kind::TapPoint:
         Log::write("headless: tap " + describe(command.point));
-        tap(command.point);
+        tap(command.point, hold);
         return {};
     case Kind::TapTitle: {
         auto point = locateButton(command.text);
         if (!point)
             return Error(errorDomain, NoSuchButton, "no visible button titled \"" + command.text + "\"");
         Log::write("headless: tap \"" + command.text + "\" at " + describe(*point));
-        tap(*point);
+        tap(*point, hold);
         return {};
     }
     case Kind::Drag: {
@@ -359,7 +439,7 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
         auto& application = Application::shared();
         application.handleTouch(TouchPhase::Began, command.point);
         for (int step = 1; step <= dragSteps; ++step) {
-            loop.runFor(dragStepInterval);
+            hold(dragStepInterval);
             float t = static_cast<float>(step) / dragSteps;
             application.handleTouch(TouchPhase::Moved, { command.point.x + (command.to.x - command.point.x) * t, command.point.y + (command.to.y - command.point.y) * t });
         }
@@ -399,6 +479,13 @@ ErrorOrVoid HeadlessRunner::perform(const HeadlessScript::Command& command)
         loop.runUntilIdle();
         Log::write(statsLine());
         return {};
+    case Kind::Inspector:
+        Log::write("headless: inspector " + command.text);
+        if (!inspector_.hasPanel())
+            return Error(errorDomain, -1, "inspector: this program has no ad inspector");
+        inspector_.showPanel(command.text == "open");
+        loop.runUntilIdle();
+        return {};
     case Kind::Quit:
         return {};
     }
@@ -421,8 +508,9 @@ ErrorOrVoid HeadlessRunner::screenshot(const std::string& name)
 {
     RunLoop::main().runUntilIdle();
     double started = RunLoop::realTime();
-    auto image = Compositor(2).renderScreen();
+    auto image = Compositor(screenshotScale).renderScreen();
     RunLoop::main().noteMainThreadWork(RunLoop::realTime() - started);
+    frames_.didDraw();
     auto png = image->encodePNG();
     if (png.isError())
         return png.error();

@@ -160,6 +160,11 @@ platform::ErrorOr<HeadlessScript> HeadlessScript::parse(std::string_view text, c
             if (arguments)
                 return fail("stats takes no arguments");
             command.kind = Command::Kind::Stats;
+        } else if (verb == "inspector") {
+            if (arguments != 1 || ((*parts)[1] != "open" && (*parts)[1] != "close"))
+                return fail("inspector needs open or close");
+            command.kind = Command::Kind::Inspector;
+            command.text = (*parts)[1];
         } else if (verb == "quit") {
             if (arguments)
                 return fail("quit takes no arguments");

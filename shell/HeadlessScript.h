@@ -13,7 +13,7 @@ namespace shell {
 class HeadlessScript {
 public:
     struct Command {
-        enum class Kind { TapPoint, TapTitle, Drag, Wait, Type, Key, Screenshot, Log, NextAd, WaitFor, Settle, Stats, Quit };
+        enum class Kind { TapPoint, TapTitle, Drag, Wait, Type, Key, Screenshot, Log, NextAd, WaitFor, Settle, Stats, Inspector, Quit };
         Kind kind;
         platform::Point point;
         platform::Point to;

@@ -51,6 +51,9 @@ platform::ErrorOr<ShellOptions> ShellOptions::parse(const std::vector<std::strin
         } else if (option == "--bundle") {
             if (!needs(options.bundlePath))
                 return optionError("--bundle needs a directory");
+        } else if (option == "--inspect") {
+            if (!needs(options.inspectPath) || options.inspectPath->empty())
+                return optionError("--inspect needs a file");
         } else if (option == "--log") {
             if (!needs(options.logPath))
                 return optionError("--log needs a file");
@@ -100,6 +103,7 @@ Headless mode:
     waitfor "TEXT" [S]  wait up to S real seconds (10) for a log line with TEXT
     settle [S]          wait up to S real seconds (10) until no load or work is in flight
     stats               log the resident memory and the live objects of each kind
+    inspector open|close  open or close the ad inspector panel
     quit                stop here
 
 Services:
@@ -110,6 +114,9 @@ Services:
   --bundle DIR        the application's resources folder
   --log FILE          also append the system log to FILE (headless default:
                       DIR/headless.log); an unwritable FILE is an error
+  --inspect FILE      write the ad client's inspector events to FILE as JSON
+                      lines, each line as it happens (F12 in the window, or
+                      the script's inspector command, opens the panel)
   -h, --help          show this help
 
 Environment: TARNWICK_SANDBOX=host:port sends the ad network's traffic to a

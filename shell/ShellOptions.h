@@ -20,6 +20,7 @@ struct ShellOptions {
     std::optional<std::string> location;
     std::optional<std::string> bundlePath;
     std::optional<std::string> logPath;
+    std::optional<std::string> inspectPath;
     bool virtualTime = false;
     bool help = false;
 

@@ -1,6 +1,7 @@
 #include "ads/core/AdwickAd.h"
 
 #include "ads/core/AdwickAppData.h"
+#include "ads/core/AdwickInspector.h"
 #include "ads/core/AdwickLocationManager.h"
 #include "ads/core/AdwickURLDownload.h"
 #include "ads/flex/AdwickFlexAd.h"
@@ -13,9 +14,11 @@
 #include "platform/core/NumberText.h"
 #include "platform/core/BackgroundTask.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Device.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/URL.h"
+#include "platform/core/UTF8.h"
 
 #include <cstdio>
 #include <ctime>
@@ -67,6 +70,21 @@ std::shared_ptr<Image> decodeImage(const std::string& bytes)
     return Image::fromData(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
+using Fields = std::vector<std::pair<std::string, Value>>;
+
+// What the inspector tells of an answer: its status, size, time since `since` and text as received.
+Fields answerFields(const AdwickURLDownload& download, double since)
+{
+    const std::string& body = download.data();
+    return {{"status", Value(download.statusCode())},
+            {"bytes", Value(static_cast<long>(body.size()))},
+            {"seconds", Value(Clock::shared().now() - since)},
+            {"body", Value(AdwickInspectorEvent::safeText(body))},
+            {"bodyTruncated", Value(body.size() > AdwickInspectorEvent::maximumTextSize)}};
+}
+
+Error adError(AdwickAd::ErrorCode code, const char* message) { return Error(std::string(AdwickAd::errorDomain), code, std::string(message)); }
+
 }  // namespace
 
 platform::LiveObjectCounter AdwickAd::liveCounter("ads");
@@ -75,6 +93,7 @@ std::shared_ptr<AdwickAd> AdwickAd::create(int format)
 {
     std::shared_ptr<AdwickAd> ad(new AdwickAd);
     ad->format_ = format;
+    ad->inspectorNumber_ = AdwickInspector::nextAdNumber();
     return ad;
 }
 
@@ -121,6 +140,28 @@ const std::vector<std::string>& AdwickAd::browserIcons()
 {
     static const auto* icons = new std::vector<std::string> {"back", "back_disable", "forward", "forward_disable"};
     return *icons;
+}
+
+void AdwickAd::setState(State state)
+{
+    if (AdwickInspector::isListening() && state != state_)
+        reportState(state_, state);
+    state_ = state;
+}
+
+void AdwickAd::reportState(int from, int to) const
+{
+    AdwickInspector::shared().record(AdwickInspectorEvent::Kind::State, inspectorNumber_,
+                                     {{"from", Value(from)}, {"state", Value(to)}, {"name", Value(AdwickInspector::stateName(to))}});
+}
+
+void AdwickAd::noteDrawn()
+{
+    if (drawn_)
+        return;
+    drawn_ = true;
+    if (AdwickInspector::isListening())
+        AdwickInspector::shared().record(AdwickInspectorEvent::Kind::Drawn, inspectorNumber_, {{"state", Value(state_)}});
 }
 
 // MARK: Colours
@@ -200,7 +241,7 @@ void AdwickAd::downloadDidSucceed(AdwickURLDownload& finished)
         auto image = decodeImage(download->data());
         if (!image || !download->identifier()) {
             download->cancel();
-            requestDidFail();
+            requestDidFail(UndecodableImage, "a browser icon could not be decoded");
             return;
         }
         AdwickImageCache::sharedCache().storeImage(*image, *download->identifier());
@@ -210,6 +251,8 @@ void AdwickAd::downloadDidSucceed(AdwickURLDownload& finished)
         return;
     }
     case RequestSent: {
+        if (AdwickInspector::isListening())
+            inspectorResponse_ = std::make_unique<Fields>(answerFields(*download, inspectorRequestTime_));
         std::string body = download->data();
         download->cancel();
         loadAdWithData(std::move(body));
@@ -227,7 +270,8 @@ void AdwickAd::downloadDidSucceed(AdwickURLDownload& finished)
         }
         download->cancel();
         if (!image) {
-            requestDidFail();
+            requestDidFail(UndecodableImage, identifier == "actionIcon" ? "the action icon could not be decoded"
+                                                                         : "the ad's image could not be decoded");
             return;
         }
         if (activeDownloads_.empty())
@@ -235,6 +279,9 @@ void AdwickAd::downloadDidSucceed(AdwickURLDownload& finished)
         return;
     }
     case ClickSent: {
+        if (AdwickInspector::isListening())
+            AdwickInspector::shared().record(AdwickInspectorEvent::Kind::ClickResponse, inspectorNumber_,
+                                             answerFields(*download, inspectorClickTime_));
         std::string body = download->data();
         download->cancel();
         performClickWithData(body);
@@ -249,15 +296,16 @@ void AdwickAd::downloadDidSucceed(AdwickURLDownload& finished)
 void AdwickAd::downloadDidFail(AdwickURLDownload& failed)
 {
     auto download = takeDownload(failed);
+    Error why = download->error().value_or(Error(std::string(AdwickURLDownload::errorDomain), AdwickURLDownload::ConnectionFailed));
     download->cancel();
     switch (state_) {
     case LoadingBrowserIcons:
     case RequestSent:
     case LoadingImages:
-        requestDidFail();
+        requestDidFail(why);
         return;
     case ClickSent:
-        clickDidFail();
+        clickDidFail(why);
         return;
     default:
         return;
@@ -270,18 +318,22 @@ void AdwickAd::request()
 {
     if (state_ != Created)
         return;
-    AdwickLocalizer::sharedLocalizer().downloadResourcesIfNecessary();
+    {
+        AdwickInspector::DownloadScope scope(inspectorNumber_, "strings");
+        AdwickLocalizer::sharedLocalizer().downloadResourcesIfNecessary();
+    }
     loadBrowserIcons();
 }
 
 void AdwickAd::loadBrowserIcons()
 {
-    state_ = LoadingBrowserIcons;
+    setState(LoadingBrowserIcons);
     auto& cache = AdwickImageCache::sharedCache();
     bool started = false;
     for (const auto& name : browserIcons()) {
         if (cache.imageIsInCache(name))
             continue;
+        AdwickInspector::DownloadScope scope(inspectorNumber_, "icon");
         addDownload(AdwickNetworkHosts::staticContentURL("/static/iphone/browser/" + name + ".png"), name, std::nullopt);
         started = true;
     }
@@ -291,7 +343,7 @@ void AdwickAd::loadBrowserIcons()
 
 void AdwickAd::browserIconsDidFinishLoading()
 {
-    state_ = BrowserIconsReady;
+    setState(BrowserIconsReady);
     requestAdFromServer();
 }
 
@@ -378,10 +430,11 @@ std::string AdwickAd::queryStringFromDictionary(const Value& dictionary)
     for (const auto& entry : dictionary.entries()) {
         if (!query.empty())
             query += '&';
+        // Escaped bytes must still be UTF-8 text once the server decodes them.
         std::string value = entry.value.isString() ? entry.value.string() : entry.value.description();
-        query += URL::percentEscape(entry.key.asString(), URL::allowedInQueryComponent());
+        query += URL::percentEscape(UTF8::sanitized(entry.key.asString()), URL::allowedInQueryComponent());
         query += '=';
-        query += URL::percentEscape(value, URL::allowedInQueryComponent());
+        query += URL::percentEscape(UTF8::sanitized(value), URL::allowedInQueryComponent());
     }
     return query;
 }
@@ -391,19 +444,28 @@ void AdwickAd::requestAdFromServer()
     if (state_ != BrowserIconsReady)
         return;
     std::string query;
+    Value params = Value::dictionary({});
     try {
-        query = queryStringFromDictionary(buildParams());
+        params = buildParams();
+        query = queryStringFromDictionary(params);
     } catch (...) {
         // A host that cannot answer leaves the query empty; the server then has no ad.
         query.clear();
+        params = Value::dictionary({});
     }
     std::string endpoint = AdwickNetworkHosts::adServerEndpoint;
     if (auto host = delegate()) {
         if (auto answer = host->adserverEndpoint(); answer && *answer)
             endpoint = **answer;
     }
-    state_ = RequestSent;
-    addDownload(endpoint + "?" + query, std::nullopt, std::nullopt);
+    setState(RequestSent);
+    std::string url = endpoint + "?" + query;
+    if (AdwickInspector::isListening()) {
+        inspectorRequestTime_ = Clock::shared().now();
+        AdwickInspector::shared().record(AdwickInspectorEvent::Kind::Request, inspectorNumber_,
+                                         {{"url", Value(url)}, {"endpoint", Value(endpoint)}, {"params", params}});
+    }
+    addDownload(url, std::nullopt, std::nullopt);
 }
 
 // MARK: Response
@@ -411,7 +473,8 @@ void AdwickAd::requestAdFromServer()
 void AdwickAd::loadAdWithData(std::string body)
 {
     if (body.empty()) {
-        requestDidFail();
+        reportResponse(std::nullopt);
+        requestDidFail(EmptyAnswer, "the ad server's answer is empty");
         return;
     }
     std::weak_ptr<AdwickAd> weak = weak_from_this();
@@ -472,41 +535,70 @@ void AdwickAd::didFinishParsingAdData(const std::optional<Value>& response)
 {
     if (state_ != RequestSent)
         return;
-    Value d = response && response->isDictionary() ? *response : Value::dictionary({});
+    bool isObject = response && response->isDictionary();
+    Value d = isObject ? *response : Value::dictionary({});
     auto imageURL = readResponse(d);
+    reportResponse(response);
+    if (!isObject) {
+        requestDidFail(AnswerNotAnObject, "the ad server's answer is not a JSON object");
+        return;
+    }
     if (!action_ || !jsonpUrl_) {
-        requestDidFail();
+        requestDidFail(NoActionOrClickAddress, "the answer has no action (\"6\") or no jsonp_url");
         return;
     }
     if (const Value* markup = d.find("markup"); markup && markup->isDictionary()) {
-        state_ = BuildingFlexAd;
+        setState(BuildingFlexAd);
         auto controller = adDelegate();
         Size size = controller ? controller->adSize() : Size();
+        AdwickInspector::DownloadScope scope(inspectorNumber_, "asset");
         auto flexAd = AdwickFlexAd::create(*markup, weak_from_this(), delegate_, Rect(Point(0, 0), size));
         if (!flexAd_)
             flexAd_ = std::move(flexAd);
         return;
     }
     if (!isUsableClassicAd(imageURL)) {
-        requestDidFail();
+        requestDidFail(NoUsableAd, "the answer names no usable image, text or action icon");
         return;
     }
-    state_ = LoadingImages;
+    setState(LoadingImages);
+    AdwickInspector::DownloadScope scope(inspectorNumber_, "image");
     // Both downloads are started before either can report.
     ++startingDownloads_;
     addDownload(*imageURL, "userImage", std::nullopt);
-    if (auto cached = AdwickImageCache::sharedCache().fetchImageNamed(*actionImageName_)) {
+    // A stale icon, or a fresh file that no longer decodes, is fetched again.
+    auto& cache = AdwickImageCache::sharedCache();
+    if (auto cached = cache.imageIsInCache(*actionImageName_) ? cache.fetchImageNamed(*actionImageName_) : nullptr) {
         actionImage_ = std::move(cached);
     } else {
-        std::string name = URL::percentEscape(*actionImageName_, URL::allowedInQueryComponent());
+        std::string name = URL::percentEscape(UTF8::sanitized(*actionImageName_), URL::allowedInQueryComponent());
         addDownload(AdwickNetworkHosts::staticContentURL("/static/iphone/img/" + name + ".png"), "actionIcon", std::nullopt);
     }
     --startingDownloads_;
 }
 
+void AdwickAd::reportResponse(const std::optional<Value>& parsed)
+{
+    if (!AdwickInspector::isListening())
+        return;
+    Fields fields = inspectorResponse_ ? std::move(*inspectorResponse_) : Fields {};
+    inspectorResponse_.reset();
+    const char* form = nullptr;
+    if (parsed && parsed->isDictionary()) {
+        const Value* markup = parsed->find("markup");
+        form = markup && markup->isDictionary() ? "flex"
+            : medium_ == SearchAd                ? "search"
+            : medium_ == ImageBanner             ? "image banner"
+                                                 : "text";
+    }
+    fields.emplace_back("form", form ? Value(form) : Value());
+    fields.emplace_back("medium", form ? Value(medium_) : Value());
+    AdwickInspector::shared().record(AdwickInspectorEvent::Kind::Response, inspectorNumber_, std::move(fields));
+}
+
 void AdwickAd::requestDidSucceed()
 {
-    state_ = Loaded;
+    setState(Loaded);
     if (auto controller = adDelegate())
         controller->adDidLoad(*this);
 }
@@ -518,14 +610,20 @@ void AdwickAd::flexAdDidLoad(AdwickFlexAd& flexAd)
     requestDidSucceed();
 }
 
-void AdwickAd::flexAdDidFailLoadWithError(AdwickFlexAd&, const platform::Error&) { requestDidFail(); }
+void AdwickAd::flexAdDidFailLoadWithError(AdwickFlexAd&, const platform::Error& error) { requestDidFail(error); }
 
-void AdwickAd::requestDidFail()
+void AdwickAd::requestDidFail(ErrorCode code, const char* message) { requestDidFail(adError(code, message)); }
+
+void AdwickAd::requestDidFail(const Error& why)
 {
     if (state_ == Failed)
         return;
     cancelActiveDownloads();
-    state_ = Failed;
+    if (AdwickInspector::isListening()) {
+        static constexpr const char* stages[] = {"request", "icons", "request", "request", "images", "flex", "loaded", "failed", "click"};
+        AdwickInspector::shared().recordFailure(inspectorNumber_, stages[state_], why);
+    }
+    setState(Failed);
     if (auto controller = adDelegate())
         controller->adDidFailToLoad(*this);
 }
@@ -545,6 +643,11 @@ void AdwickAd::loadAccountingPixel()
 
 void AdwickAd::firePixel(const std::string& url, const char* identifier)
 {
+    if (AdwickInspector::isListening())
+        AdwickInspector::shared().record(AdwickInspectorEvent::Kind::Pixel, inspectorNumber_,
+                                         {{"kind", Value(std::string_view(identifier) == "accountingPixel" ? "impression" : "tracking")},
+                                          {"url", Value(url)}});
+    AdwickInspector::DownloadScope scope(inspectorNumber_, "pixel");
     auto download = AdwickURLDownload::create();
     // The pixel holds the ad until it has been answered; the answer is ignored.
     auto self = shared_from_this();
@@ -571,13 +674,22 @@ void AdwickAd::clickWithData(const std::optional<Value>& interactionData)
             writable = false;
         }
     }
-    state_ = ClickSent;
+    setState(ClickSent);
+    if (AdwickInspector::isListening()) {
+        inspectorClickTime_ = Clock::shared().now();
+        AdwickInspector::shared().record(AdwickInspectorEvent::Kind::Click, inspectorNumber_,
+                                         {{"url", jsonpUrl_ ? Value(*jsonpUrl_) : Value()},
+                                          {"method", Value(body ? "POST" : "GET")},
+                                          {"data", interactionData ? *interactionData : Value()},
+                                          {"body", body ? Value(AdwickInspectorEvent::safeText(*body)) : Value()}});
+    }
     if (!writable || !jsonpUrl_) {
         // Nothing can be reported; the view hears of it once its click animation has begun.
         std::weak_ptr<AdwickAd> weak = weak_from_this();
-        RunLoop::main().post([weak] {
+        RunLoop::main().post([weak, writable] {
             if (auto self = weak.lock(); self && self->state_ == ClickSent)
-                self->clickDidFail();
+                self->clickDidFail(adError(ClickNotSendable, writable ? "the ad has no jsonp_url to report the click to"
+                                                                      : "the click data cannot be written as JSON"));
         });
         return;
     }
@@ -587,7 +699,7 @@ void AdwickAd::clickWithData(const std::optional<Value>& interactionData)
 void AdwickAd::performClickWithData(const std::string& body)
 {
     if (body.empty()) {
-        clickDidFail();
+        clickDidFail(adError(EmptyClickAnswer, "the click answer is empty"));
         return;
     }
     clickDidSucceedWithResponse(JSONDeserializer::deserializer().deserializeAsDictionary(std::string_view(body)));
@@ -595,14 +707,16 @@ void AdwickAd::performClickWithData(const std::string& body)
 
 void AdwickAd::clickDidSucceedWithResponse(const std::optional<Value>& response)
 {
-    state_ = Loaded;
+    setState(Loaded);
     if (auto controller = adDelegate())
         controller->clickDidSucceed(*this, response);
 }
 
-void AdwickAd::clickDidFail()
+void AdwickAd::clickDidFail(const Error& why)
 {
-    state_ = Loaded;
+    if (AdwickInspector::isListening())
+        AdwickInspector::shared().recordFailure(inspectorNumber_, "click", why);
+    setState(Loaded);
     if (auto controller = adDelegate())
         controller->clickDidFail(*this);
 }

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,6 +89,25 @@ public:
 
     std::string description() const;
 
+    // The inspector's number for this ad (1, 2, ... in order of creation).
+    uint64_t inspectorNumber() const { return inspectorNumber_; }
+    // The ad views call this when they draw the ad; the first call is the
+    // moment the ad was first drawn.
+    void noteDrawn();
+
+    // Why an ad or its click failed, as the inspector reports it; download
+    // failures keep the download's own error.
+    static constexpr std::string_view errorDomain = "AdwickAdErrorDomain";
+    enum ErrorCode {
+        EmptyAnswer = -1,
+        AnswerNotAnObject = -2,
+        NoActionOrClickAddress = -3,
+        NoUsableAd = -4,
+        UndecodableImage = -5,
+        ClickNotSendable = -6,
+        EmptyClickAnswer = -7,
+    };
+
     // The flex builder's outcome: loaded (recorded first, since it can come
     // before the builder's create() has returned) or failed.
     void flexAdDidLoad(AdwickFlexAd&) override;
@@ -133,11 +153,16 @@ private:
     std::optional<std::string> readResponse(const platform::Value& response);
     bool isUsableClassicAd(const std::optional<std::string>& imageURL) const;
     void requestDidSucceed();
-    void requestDidFail();
+    void requestDidFail(const platform::Error& why);
+    void requestDidFail(ErrorCode code, const char* message);
+    void setState(State state);
+    // The inspector's events; called only while it listens.
+    void reportState(int from, int to) const;
+    void reportResponse(const std::optional<platform::Value>& parsed);
 
     void performClickWithData(const std::string& body);
     void clickDidSucceedWithResponse(const std::optional<platform::Value>& response);
-    void clickDidFail();
+    void clickDidFail(const platform::Error& why);
     void firePixel(const std::string& url, const char* identifier);
 
     std::weak_ptr<AdwickDelegate> delegate_;
@@ -168,4 +193,11 @@ private:
     static platform::LiveObjectCounter liveCounter;
     platform::LiveObjectCounter::Instance liveInstance_ {liveCounter};
     std::shared_ptr<AdwickFlexAd> flexAd_;
+    uint64_t inspectorNumber_ = 0;
+    bool drawn_ = false;
+    // When the ad request and the click report went out, while the inspector listens.
+    double inspectorRequestTime_ = 0;
+    double inspectorClickTime_ = 0;
+    // The answer as received, kept from its arrival to its parse while the inspector listens.
+    std::unique_ptr<std::vector<std::pair<std::string, platform::Value>>> inspectorResponse_;
 };

@@ -2,6 +2,7 @@
 
 #include "ads/core/AdwickAd.h"
 #include "ads/core/AdwickDelegate.h"
+#include "ads/core/AdwickInspector.h"
 #include "ads/core/AdwickView.h"
 #include "ads/flex/AdwickFlexAd.h"
 #include "ads/landing/AdwickBrowserController.h"
@@ -30,6 +31,31 @@ std::optional<std::string> stringIn(const std::optional<Value>& response, std::s
     if (!value || !value->isString())
         return std::nullopt;
     return value->string();
+}
+
+struct Landing {
+    const char* page;
+    const char* reason;
+};
+
+// Which landing page a click's answer leads to, and why.
+Landing chooseLanding(const std::string& action, const std::optional<URL>& destination)
+{
+    if (action == "app" || action == "store")
+        return {"store", "a store action goes through the store link cleaner"};
+    if (destination && AdwickStoreURLCleaner::isStoreURL(*destination))
+        return {"store", "a store address goes through the store link cleaner"};
+    if (action == "url")
+        return {"browser", "the action \"url\" opens the in-app browser"};
+    if (action == "canvas")
+        return {"canvas", "the action \"canvas\" opens the canvas"};
+    if (action == "call")
+        return {"call", "the action \"call\" offers to call"};
+    if (action == "contact")
+        return {"contact", "the action \"contact\" offers to add a contact"};
+    if (destination)
+        return {"outside", "an action the client does not know opens the destination outside the application"};
+    return {"none", "an action the client does not know, without a destination, opens nothing"};
 }
 
 }  // namespace
@@ -236,23 +262,34 @@ void AdwickController::dispatchClick(AdwickAd& ad, const std::optional<Value>& r
         destination = URL::parse(*redirect);
     auto acquisition = stringIn(response, "acquisition_url");
     const std::string action = ad.action().value_or("");
+    const Landing landing = chooseLanding(action, destination);
 
-    if (action == "app" || action == "store" || (destination && AdwickStoreURLCleaner::isStoreURL(*destination))) {
+    if (AdwickInspector::isListening()) {
+        AdwickInspector::shared().record(AdwickInspectorEvent::Kind::Landing, ad.inspectorNumber(),
+                                         {{"action", Value(action)},
+                                          {"destination", destination ? Value(destination->absoluteString()) : Value()},
+                                          {"acquisition", acquisition ? Value(*acquisition) : Value()},
+                                          {"page", Value(landing.page)},
+                                          {"reason", Value(landing.reason)}});
+    }
+
+    const std::string_view page = landing.page;
+    if (page == "store") {
         cleanStoreURL(destination);
-    } else if (action == "url") {
+    } else if (page == "browser") {
         launchWebClick(destination);
-    } else if (action == "canvas") {
+    } else if (page == "canvas") {
         displayCanvasWithURL(destination, ad);
-    } else if (action == "call") {
+    } else if (page == "call") {
         showClickToCallAlert(destination, acquisition);
-    } else if (action == "contact") {
+    } else if (page == "contact") {
         std::optional<Value> contact;
         if (response) {
             if (const Value* card = response->find("contact"); card && card->isDictionary())
                 contact = *card;
         }
         showClickToContactsAlert(contact, acquisition);
-    } else if (destination) {
+    } else if (page == "outside") {
         Application::shared().openURL(*destination);
     }
 }

@@ -50,7 +50,10 @@ public:
 
     // Landing pages. The click dispatch reaches every page through these
     // (virtual, so a test can see which one a response reaches). With no
-    // destination they open nothing.
+    // destination the browser still opens and says "That page is not
+    // supported.", and the canvas opens its page with an empty address; the
+    // store link and the call log a line and open nothing, as does a contact
+    // without its card.
     virtual void launchWebClick(const std::optional<platform::URL>& url);
     virtual void displayEmbeddedBrowserWithURL(const std::optional<platform::URL>& url);
     virtual void displayCanvasWithURL(const std::optional<platform::URL>& url, AdwickAd& ad);

@@ -1,7 +1,9 @@
 #include "ads/core/AdwickURLDownload.h"
 
+#include "ads/core/AdwickInspector.h"
 #include "ads/services/AdwickLocalizer.h"
 #include "platform/core/ASCII.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Device.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UnicodeWhitespace.h"
@@ -58,12 +60,17 @@ void AdwickURLDownload::loadContentsOfURLAtString(std::string_view url, std::opt
     try {
         start(url, std::move(postBody));
     } catch (...) {
-        fail(RequestPreparationFailed);
+        fail(RequestPreparationFailed, "the request could not be prepared");
     }
 }
 
 void AdwickURLDownload::start(std::string_view url, std::optional<std::string> postBody)
 {
+    if (AdwickInspector::isListening() && AdwickInspector::currentPurpose()) {
+        inspectorAd_ = AdwickInspector::currentAd();
+        inspectorPurpose_ = AdwickInspector::currentPurpose();
+        inspectorStart_ = Clock::shared().now();
+    }
     targetURL_ = std::string(UnicodeWhitespace::trimmed(url));
     URLRequest request(URL::parse(targetURL_), URLRequest::CachePolicy::UseProtocolCachePolicy, timeoutInterval);
     request.setValueForHTTPHeaderField(userAgent(), "USER-AGENT");
@@ -79,12 +86,12 @@ void AdwickURLDownload::start(std::string_view url, std::optional<std::string> p
     // Only web addresses are loaded: anything else cannot make a connection.
     const auto& parsed = request.url();
     if (!parsed || !parsed->isHTTP() || parsed->host().empty()) {
-        fail(ConnectionCreationFailed);
+        fail(ConnectionCreationFailed, "not a web address");
         return;
     }
     activeConnection_ = URLConnection::create(std::move(request), weak_from_this());
     if (!activeConnection_) {
-        fail(ConnectionCreationFailed);
+        fail(ConnectionCreationFailed, "no connection could be made");
         return;
     }
     data_.clear();
@@ -112,9 +119,9 @@ void AdwickURLDownload::cancel()
         RunLoop::main().keepAliveUntilEndOfTurn(self);
 }
 
-void AdwickURLDownload::fail(ErrorCode code)
+void AdwickURLDownload::fail(ErrorCode code, std::optional<std::string> message)
 {
-    error_ = Error(std::string(errorDomain), code);
+    error_ = Error(std::string(errorDomain), code, std::move(message));
     finish(false);
 }
 
@@ -123,6 +130,8 @@ void AdwickURLDownload::finish(bool succeeded)
     auto self = shared_from_this();
     RunLoop::main().keepAliveUntilEndOfTurn(self);
     selfWhileLoading_.reset();
+    if (inspectorPurpose_)
+        reportToInspector(succeeded);
     auto delegate = delegate_.lock();
     if (!delegate)
         return;
@@ -136,9 +145,10 @@ void AdwickURLDownload::finish(bool succeeded)
 void AdwickURLDownload::didReceiveResponse(URLConnection&, const URLResponse& response)
 {
     data_.clear();
+    statusCode_ = response.statusCode();
     if (response.statusCode() >= 400) {
         dropConnection();
-        fail(HTTPStatusFailure);
+        fail(HTTPStatusFailure, "HTTP status " + std::to_string(response.statusCode()));
     }
 }
 
@@ -150,10 +160,26 @@ void AdwickURLDownload::didFinishLoading(URLConnection&)
     finish(true);
 }
 
-void AdwickURLDownload::didFailWithError(URLConnection&, const Error&)
+void AdwickURLDownload::didFailWithError(URLConnection&, const Error& error)
 {
     activeConnection_.reset();
-    fail(ConnectionFailed);
+    fail(ConnectionFailed, "the load failed: " + error.localizedDescription());
+}
+
+void AdwickURLDownload::reportToInspector(bool succeeded) const
+{
+    std::vector<std::pair<std::string, Value>> fields {
+        {"purpose", Value(inspectorPurpose_)},
+        {"identifier", identifier_ ? Value(*identifier_) : Value()},
+        {"url", Value(targetURL_)},
+        {"status", Value(statusCode_)},
+        {"bytes", Value(static_cast<long>(data_.size()))},
+        {"seconds", Value(Clock::shared().now() - inspectorStart_)},
+        {"ok", Value(succeeded)},
+    };
+    if (!succeeded && error_)
+        fields.emplace_back("error", Value::dictionary(AdwickInspector::errorFields(*error_)));
+    AdwickInspector::shared().record(AdwickInspectorEvent::Kind::Download, inspectorAd_, std::move(fields));
 }
 
 std::string AdwickURLDownload::description() const

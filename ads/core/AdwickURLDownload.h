@@ -5,6 +5,7 @@
 #include "platform/net/URLConnectionDelegate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ public:
     const std::string& data() const { return data_; }
     const std::optional<platform::Error>& error() const { return error_; }
     const std::string& targetURL() const { return targetURL_; }
+    // The answer's HTTP status, 0 before one came.
+    int statusCode() const { return statusCode_; }
 
     void loadContentsOfURLAtString(std::string_view url);
     void loadContentsOfURLAtString(std::string_view url, std::optional<std::string> postBody);
@@ -71,7 +74,8 @@ private:
     AdwickURLDownload() = default;
     void start(std::string_view url, std::optional<std::string> postBody);
     void finish(bool succeeded);
-    void fail(ErrorCode code);
+    void fail(ErrorCode code, std::optional<std::string> message = std::nullopt);
+    void reportToInspector(bool succeeded) const;
     void dropConnection();
 
     std::optional<std::string> identifier_;
@@ -83,6 +87,11 @@ private:
     std::optional<platform::Error> error_;
     std::string targetURL_;
     size_t maximumBodySize_ = maximumBodySize;
+    int statusCode_ = 0;
+    // Set only while the inspector listens: whose download this is, and when it started.
+    uint64_t inspectorAd_ = 0;
+    const char* inspectorPurpose_ = nullptr;
+    double inspectorStart_ = 0;
     // Live objects of this class, for diagnostics.
     static platform::LiveObjectCounter liveCounter;
     platform::LiveObjectCounter::Instance liveInstance_ {liveCounter};

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppContainer.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/UTF8.h"
 #include "platform/gfx/Image.h"
 
 #include <cmath>
@@ -58,8 +59,10 @@ AdwickImageCache& AdwickImageCache::sharedCache()
 
 bool AdwickImageCache::isSafeName(std::string_view name)
 {
+    // The name comes from the ad server: one file name, and UTF-8 like every
+    // name we store.
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-        name.find('\0') == std::string_view::npos;
+        name.find('\0') == std::string_view::npos && UTF8::isValid(name);
 }
 
 std::string AdwickImageCache::pathForName(std::string_view name)

@@ -5,10 +5,10 @@
 #include "platform/core/AppContainer.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/PropertyList.h"
-#include "platform/core/URL.h"
 #include "platform/core/UTF8.h"
 #include "platform/core/UserDefaults.h"
 
+#include <algorithm>
 #include <mutex>
 
 using namespace platform;
@@ -43,13 +43,27 @@ ClassState& initializedState()
     return s;
 }
 
+std::string_view languageCodeOrEnglish(std::string_view language)
+{
+    return AdwickLocalizer::isLanguageCode(language) ? language : std::string_view("en");
+}
+
 }  // namespace
+
+bool AdwickLocalizer::isLanguageCode(std::string_view language)
+{
+    if (language.empty() || language.size() > maximumLanguageCodeLength)
+        return false;
+    return std::all_of(language.begin(), language.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
 
 std::string AdwickLocalizer::preferredLanguageFrom(const UserDefaults& defaults)
 {
     auto languages = defaults.objectForKey(UserDefaults::languagesKey);
     if (languages && languages->isArray() && languages->size() > 0 && languages->at(0).isString())
-        return languages->at(0).string();
+        return std::string(languageCodeOrEnglish(languages->at(0).string()));
     return "en";
 }
 
@@ -83,20 +97,13 @@ std::string AdwickLocalizer::cacheDirectory() { return initializedState().cacheD
 
 std::string AdwickLocalizer::stringsPathForLanguage(std::string_view language)
 {
-    std::string file(language);
-    // The language comes from the user's defaults; keep it one file name.
-    for (char& c : file) {
-        if (c == '/' || c == '\0')
-            c = '_';
-    }
-    file += ".strings";
-    return FileManager::appendingPathComponent(cacheDirectory(), file);
+    return FileManager::appendingPathComponent(cacheDirectory(), std::string(languageCodeOrEnglish(language)) + ".strings");
 }
 
 std::string AdwickLocalizer::downloadURLForLanguage(std::string_view language)
 {
     return AdwickNetworkHosts::staticContentURL(std::string("/static/iphone/i18n/") + versionTag + "/" +
-                                                URL::percentEscape(language, URL::allowedInURL()) + ".strings");
+                                                std::string(languageCodeOrEnglish(language)) + ".strings");
 }
 
 void AdwickLocalizer::downloadResourcesIfNecessary()

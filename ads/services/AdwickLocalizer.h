@@ -36,9 +36,15 @@ public:
     void loadStrings();
 
     static std::string cacheDirectory();
+    // A language names a file and a path segment of the download address, so
+    // only a plain language code (ASCII letters, digits, "-", "_"; at most
+    // maximumLanguageCodeLength bytes) is used; anything else stands for "en".
+    static constexpr size_t maximumLanguageCodeLength = 64;
+    static bool isLanguageCode(std::string_view language);
     static std::string stringsPathForLanguage(std::string_view language);
     static std::string downloadURLForLanguage(std::string_view language);
-    // The first "AppleLanguages" entry, or "en" when the list is missing or empty.
+    // The first "AppleLanguages" entry, or "en" when the list is missing or
+    // empty or that entry is no language code.
     static std::string preferredLanguageFrom(const platform::UserDefaults& defaults);
 
     void downloadDidSucceed(AdwickURLDownload& download);

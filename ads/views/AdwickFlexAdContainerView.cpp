@@ -47,8 +47,10 @@ void AdwickFlexAdContainerView::drawRect(GraphicsContext&, const Rect&)
         if (useCATransaction_)
             Transaction::commit();
     }
-    if (auto ad = this->ad())
+    if (auto ad = this->ad()) {
+        ad->noteDrawn();
         ad->loadAccountingPixel();
+    }
 }
 
 void AdwickFlexAdContainerView::recursivelySendViewDidAppearToView(View& root)

@@ -74,6 +74,8 @@ void AdwickOldSchoolSingleAdView::markFirstRender()
 {
     if (!dateOfFirstRender_)
         dateOfFirstRender_ = Date::now();
+    if (ad_)
+        ad_->noteDrawn();
 }
 
 void AdwickOldSchoolSingleAdView::drawTextAd(GraphicsContext& context, const AdwickAd& ad)

@@ -25,9 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (auto property : {Property::Phone, Property::Email, Property::URL, Property::Address})
         (void)record->value(property);
 
-    std::string written = record->cardForWriting().serialize();
+    auto serialized = record->cardForWriting().serialize();
+    if (!serialized) {
+        std::fprintf(stderr, "a card that was read cannot be written: %s\n", serialized.error().description().c_str());
+        std::abort();
+    }
+    const std::string& written = *serialized;
     auto again = platform::VCard::parse(written);
-    if (!again || again->serialize() != written) {
+    auto rewritten = again ? again->serialize() : platform::ErrorOr<std::string>(again.error());
+    if (!rewritten || *rewritten != written) {
         std::fprintf(stderr, "a written card does not read back to the same text:\n%s\n", written.c_str());
         std::abort();
     }

@@ -288,9 +288,12 @@ ErrorOrVoid AddressBook::recover()
         return names.error();
     bool removedAny = false;
     for (const auto& name : *names) {
-        if (name.starts_with(pendingPrefix) || name.starts_with(std::string(journalName) + ".tmp-"))
+        if (name.starts_with(pendingPrefix))
             removedAny = ::unlink(FileManager::appendingPathComponent(directory_, name).c_str()) == 0 || removedAny;
     }
+    // A journal whose atomic write was cut short leaves that write's own
+    // temporary file (".tmp-PID-N") behind; the writer is gone.
+    FileManager::removeStaleTemporaries(directory_);
     if (removedAny)
         return syncFolder(directory_);
     return {};
@@ -422,10 +425,21 @@ ErrorOrVoid AddressBook::save()
             ::unlink(FileManager::appendingPathComponent(directory_, write.pendingName).c_str());
         return failure;
     };
+    // Every card is made before the first byte is written: a card that could
+    // not be read back (not UTF-8, over the read limit) refuses the save.
+    std::vector<std::string> texts;
     for (const auto& write : writes) {
+        auto text = write.record->cardForWriting().serialize();
+        if (!text)
+            return Error(std::string(errorDomain), -3, "cannot write the card " + write.cardName + ": " + text.error().localizedDescription());
+        if (text->size() > maximumCardSize)
+            return Error(std::string(errorDomain), -3, "cannot write the card " + write.cardName + ": it is larger than the 16 MiB a card may take");
+        texts.push_back(std::move(*text));
+    }
+    for (size_t n = 0; n < writes.size(); ++n) {
+        const auto& write = writes[n];
         step();
-        auto written = writePendingFile(FileManager::appendingPathComponent(directory_, write.pendingName),
-                                        write.record->cardForWriting().serialize(), [this] { step(); });
+        auto written = writePendingFile(FileManager::appendingPathComponent(directory_, write.pendingName), texts[n], [this] { step(); });
         if (!written)
             return abandon(written);
         journal.renames.emplace_back(write.pendingName, write.cardName);

@@ -3,6 +3,7 @@
 #include "platform/contacts/Base64.h"
 #include "platform/core/ASCII.h"
 #include "platform/core/URL.h"
+#include "platform/core/UTF8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +48,17 @@ size_t firstComponentEnd(std::string_view raw)
             return i;
     }
     return std::string_view::npos;
+}
+
+// Outside text as a card keeps it: UTF-8, and no longer than the cap.
+std::string bounded(std::string_view text, size_t maximum = AddressBookRecord::maximumTextSize)
+{
+    return std::string(UTF8::prefix(UTF8::sanitized(UTF8::prefix(text, maximum * 3)), maximum));
+}
+
+std::string escapedText(std::string_view text, size_t maximum = AddressBookRecord::maximumTextSize)
+{
+    return VCard::escapeText(bounded(text, maximum));
 }
 
 std::string joined(const std::vector<std::string>& values)
@@ -127,26 +139,27 @@ std::optional<std::string> AddressBookRecord::organization() const
 
 std::string AddressBookRecord::organizationAsStored(std::string_view name)
 {
-    return VCard::components(VCard::escapeText(name)).front();
+    return VCard::components(escapedText(name)).front();
 }
 
 void AddressBookRecord::setOrganization(std::string_view name)
 {
     auto previous = organization();
     const auto* fn = card_.first("FN");
+    std::string escaped = escapedText(name);
     if (!fn || (previous && VCard::unescapeText(fn->value) == *previous)) {
         removeProperties("FN");
-        card_.properties().push_back({"", "FN", {}, VCard::escapeText(name)});
+        card_.properties().push_back({"", "FN", {}, escaped});
     }
     for (auto& property : card_.properties()) {
         if (property.name == "ORG") {
             size_t end = firstComponentEnd(property.value);
-            property.value = VCard::escapeText(name) + (end == std::string::npos ? "" : property.value.substr(end));
+            property.value = escaped + (end == std::string::npos ? "" : property.value.substr(end));
             modified_ = true;
             return;
         }
     }
-    card_.properties().push_back({"", "ORG", {}, VCard::escapeText(name)});
+    card_.properties().push_back({"", "ORG", {}, escaped});
     modified_ = true;
 }
 
@@ -159,7 +172,7 @@ std::optional<std::string> AddressBookRecord::note() const
 void AddressBookRecord::setNote(std::string_view note)
 {
     removeProperties("NOTE");
-    card_.properties().push_back({"", "NOTE", {}, VCard::escapeText(note)});
+    card_.properties().push_back({"", "NOTE", {}, escapedText(note, maximumNoteSize)});
     modified_ = true;
 }
 
@@ -219,12 +232,15 @@ bool AddressBookRecord::setValue(MultiValueProperty which, const MultiValue& mul
                 return group;
         }
     };
+    size_t entries = 0;
     for (const auto& entry : multiValue.entries()) {
+        if (entries++ == maximumEntries)
+            break;
         VCard::Property property {"", name, {}, ""};
         if (!entry.label.empty())
-            property.parameters.push_back({"TYPE", {entry.label}});
+            property.parameters.push_back({"TYPE", {bounded(entry.label)}});
         if (!isAddress) {
-            property.value = VCard::escapeText(entry.value.asString());
+            property.value = escapedText(entry.value.asString());
             card_.properties().push_back(std::move(property));
             continue;
         }
@@ -233,14 +249,19 @@ bool AddressBookRecord::setValue(MultiValueProperty which, const MultiValue& mul
             if (k)
                 property.value += ';';
             if (const auto* field = entry.value.find(addressKeys[k]))
-                property.value += VCard::escapeText(field->asString());
+                property.value += escapedText(field->asString());
         }
         for (const auto& member : entry.value.entries()) {
-            auto key = member.key.asString();
+            if (extras.size() == maximumExtraAddressFields)
+                break;
+            auto key = bounded(member.key.asString());
             if (std::find(std::begin(addressKeys), std::end(addressKeys), key) != std::end(addressKeys))
                 continue;
-            extras.push_back({"", std::string(addressFieldProperty), {{std::string(addressFieldKeyParameter), {std::string(key)}}},
-                              VCard::escapeText(member.value.asString())});
+            bool repeated = std::any_of(extras.begin(), extras.end(), [&](const auto& extra) { return extra.parameters[0].values[0] == key; });
+            if (repeated)
+                continue;  // a key cut to the cap may meet another
+            extras.push_back({"", std::string(addressFieldProperty), {{std::string(addressFieldKeyParameter), {key}}},
+                              escapedText(member.value.asString())});
         }
         if (!extras.empty()) {
             property.group = unusedGroup();

@@ -26,6 +26,13 @@ public:
     static constexpr std::string_view addressFieldKeyParameter = "X-KEY";
     // The largest picture a card takes.
     static constexpr size_t maximumImageSize = 2 * 1024 * 1024;
+    // What else one card takes, so that any card written here stays well
+    // inside what the book reads back (AddressBook::maximumCardSize): a longer
+    // text is cut at a character boundary, further entries are left out.
+    static constexpr size_t maximumTextSize = 4 * 1024;  // a name, value, label, address key or field
+    static constexpr size_t maximumNoteSize = 1024 * 1024;
+    static constexpr size_t maximumEntries = 20;  // of each: phones, e-mails, web addresses, addresses
+    static constexpr size_t maximumExtraAddressFields = 8;  // keys beside the seven ADR components
 
     // A new, empty person with a fresh UID, not in any address book yet.
     static std::shared_ptr<AddressBookRecord> createPerson();
@@ -40,7 +47,8 @@ public:
 
     std::optional<std::string> organization() const;
     // What organization() gives back after setOrganization(name) and a save:
-    // a card keeps line breaks as "\n" and drops other control characters.
+    // a card keeps line breaks as "\n", drops other control characters, has
+    // U+FFFD for what is not UTF-8 and cuts the name at maximumTextSize.
     static std::string organizationAsStored(std::string_view name);
     void setOrganization(std::string_view name);
     std::optional<std::string> note() const;

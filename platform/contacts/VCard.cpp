@@ -69,8 +69,9 @@ std::string decodeCarets(std::string_view text)
     return out;
 }
 
-std::string formatParameterValue(std::string_view value)
+std::string formatParameterValue(std::string_view raw)
 {
+    std::string value = UTF8::sanitized(raw);
     std::string encoded;
     bool needsQuotes = false;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -228,7 +229,7 @@ ErrorOr<VCard> VCard::parse(std::string_view text)
     return card;
 }
 
-std::string VCard::serialize() const
+ErrorOr<std::string> VCard::serialize() const
 {
     std::string out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
     for (const auto& property : properties_) {
@@ -251,6 +252,10 @@ std::string VCard::serialize() const
         out += fold(line);
     }
     out += "END:VCARD\r\n";
+    // Text values and labels are made UTF-8 on the way in; a value set raw
+    // that is not would make a file no reader takes.
+    if (!UTF8::isValid(out))
+        return vcardError("the card holds bytes that are not UTF-8");
     return out;
 }
 
@@ -263,8 +268,9 @@ const VCard::Property* VCard::first(std::string_view name) const
     return nullptr;
 }
 
-std::string VCard::escapeText(std::string_view text)
+std::string VCard::escapeText(std::string_view raw)
 {
+    std::string text = UTF8::sanitized(raw);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

@@ -36,14 +36,16 @@ public:
 
     // One card per text: anything after its END line but blank lines is an error.
     static ErrorOr<VCard> parse(std::string_view text);
-    std::string serialize() const;
+    // Refuses a card that would not be UTF-8 (a raw value set unchecked).
+    ErrorOr<std::string> serialize() const;
 
     const std::string& version() const { return version_; }
     std::vector<Property>& properties() { return properties_; }
     const std::vector<Property>& properties() const { return properties_; }
     const Property* first(std::string_view name) const;
 
-    // Text values: backslash, comma, semicolon and line breaks.
+    // Text values: backslash, comma, semicolon and line breaks; what is not
+    // UTF-8 becomes U+FFFD (parameter values likewise).
     static std::string escapeText(std::string_view);
     static std::string unescapeText(std::string_view);
     // A structured value's components (ORG, ADR), split at unescaped

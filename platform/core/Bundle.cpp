@@ -29,12 +29,14 @@ std::string defaultMainBundlePath()
 {
     if (const char* env = std::getenv("TW_BUNDLE_DIR"); env && *env)
         return env;
-    char exe[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "resources";
-    exe[n] = '\0';
-    return FileManager::appendingPathComponent(FileManager::deletingLastPathComponent(exe), "resources");
+    std::string executable = Bundle::executablePath();
+    return executable.empty() ? std::string("resources") : Bundle::defaultPathForExecutable(executable);
+}
+
+bool isDirectory(const std::string& path)
+{
+    auto attributes = FileManager::attributesOfItem(path);
+    return attributes && attributes->isDirectory;
 }
 
 }  // namespace
@@ -56,6 +58,36 @@ Bundle::Bundle(std::string path) : path_(std::move(path)), info_(Value::dictiona
         return;
     }
     info_ = parsed.value();
+}
+
+std::string Bundle::executablePath()
+{
+    char exe[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return {};
+    exe[n] = '\0';
+    return exe;
+}
+
+std::optional<std::string> Bundle::installedDataDirectory(std::string_view executablePath)
+{
+    std::string name = FileManager::lastPathComponent(executablePath);
+    std::string prefix = FileManager::deletingLastPathComponent(FileManager::deletingLastPathComponent(executablePath));
+    if (name.empty() || prefix.empty())
+        return std::nullopt;
+    std::string folder = FileManager::appendingPathComponent(FileManager::appendingPathComponent(prefix, "share"), name);
+    if (!isDirectory(folder))
+        return std::nullopt;
+    return folder;
+}
+
+std::string Bundle::defaultPathForExecutable(std::string_view executablePath)
+{
+    std::string beside = FileManager::appendingPathComponent(FileManager::deletingLastPathComponent(executablePath), "resources");
+    if (isDirectory(beside))
+        return beside;
+    return installedDataDirectory(executablePath).value_or(beside);
 }
 
 std::shared_ptr<Bundle> Bundle::create(std::string path) { return std::shared_ptr<Bundle>(new Bundle(std::move(path))); }

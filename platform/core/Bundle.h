@@ -16,9 +16,18 @@ public:
     static std::shared_ptr<Bundle> create(std::string path);
 
     // The process-wide main bundle: set by the application at start, else
-    // $TW_BUNDLE_DIR, else the "resources" folder beside the executable.
+    // $TW_BUNDLE_DIR, else defaultPathForExecutable(executablePath()).
     static Bundle& main();
     static void setMainBundlePath(const std::string& path);
+
+    // The running program's file, symbolic links resolved; empty when unknown.
+    static std::string executablePath();
+    // An installed program's data folder: PREFIX/share/NAME for the program
+    // PREFIX/bin/NAME, when that folder exists.
+    static std::optional<std::string> installedDataDirectory(std::string_view executablePath);
+    // The "resources" folder beside the program (as in a build tree) when it
+    // exists, else the installed data folder, else "resources" beside it.
+    static std::string defaultPathForExecutable(std::string_view executablePath);
 
     const std::string& bundlePath() const { return path_; }
     // Exact base name and type, as given: "yeah" and "wav" is "yeah.wav".

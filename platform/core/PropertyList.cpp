@@ -395,7 +395,9 @@ private:
 
 void writeString(std::string& out, std::string_view s)
 {
-    QuotedString::append(out, s, QuotedString::ControlEscape::Octal);
+    // A string from outside may not be UTF-8 (a lone surrogate a JSON escape
+    // left); the file is, so that it reads back.
+    QuotedString::append(out, UTF8::sanitized(s), QuotedString::ControlEscape::Octal);
 }
 
 void write(std::string& out, const Value& value, int depth)

@@ -15,17 +15,19 @@ public:
     // beyond U+10FFFF.
     static bool isValid(std::string_view);
 
-    // The longest start of the text of at most maximumBytes that ends
-    // between characters: how a text from outside is cut to a limit.
-    static std::string_view prefix(std::string_view text, size_t maximumBytes)
-    {
-        if (text.size() <= maximumBytes)
-            return text;
-        size_t end = maximumBytes;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        return text.substr(0, end);
-    }
+    // The text as well-formed UTF-8: each maximal ill-formed subsequence
+    // becomes one U+FFFD, and so does each encoded surrogate (a lone one
+    // left by a JSON "\udc00" escape, or a pair never joined). Text from
+    // outside passes through here before it is stored or sent.
+    static std::string sanitized(std::string_view);
+
+    // The longest prefix of at most maximumBytes that does not end inside
+    // a UTF-8 sequence.
+    static std::string_view prefix(std::string_view, size_t maximumBytes);
+
+    // How many bytes the character starting at s[0] takes when it is
+    // well-formed (1 to 4), or 0.
+    static size_t validSequenceLength(std::string_view s);
 
     // Writes 1 to 4 bytes and returns how many.
     static size_t encode(uint32_t codePoint, char* out)

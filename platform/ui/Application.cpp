@@ -84,6 +84,19 @@ void Application::windowDidHide(Window& window)
     }
 }
 
+void Application::restoreKeyWindow(const std::shared_ptr<Window>& previous)
+{
+    if (previous && !previous->isHidden()) {
+        previous->makeKeyWindow();
+        return;
+    }
+    if (auto key = keyWindow(); key && !key->isHidden())
+        return;
+    auto stack = windows();
+    if (!stack.empty())
+        stack.back()->makeKeyWindow();
+}
+
 void Application::makeKey(const std::shared_ptr<Window>& window)
 {
     auto old = keyWindow_.lock();

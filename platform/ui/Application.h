@@ -31,6 +31,11 @@ public:
     static constexpr float MultipleTapDistance = 22;
 
     std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+    // What a closing screen calls to give the key back: to `previous` when it
+    // is still on the screen, else to the topmost window that is (the window
+    // that had the key may have closed behind the screen), so the phone is
+    // never left without a key window while one shows.
+    void restoreKeyWindow(const std::shared_ptr<Window>& previous);
     // The visible windows, back to front.
     std::vector<std::shared_ptr<Window>> windows() const;
 

@@ -555,4 +555,69 @@ bool Compositor::isAnimating(const std::vector<std::shared_ptr<Window>>& windows
     return std::any_of(windows.begin(), windows.end(), [time](const auto& w) { return w && treeIsAnimating(*w, time); });
 }
 
+namespace {
+
+// Visits the views a frame at `time` draws with their own content, as
+// drawInSuperlayer and drawLayerContent choose them; stops when `visit`
+// answers true.
+template<typename Visit>
+bool visitDrawnViews(View& view, double time, bool withTransition, const Visit& visit)
+{
+    if (withTransition) {
+        if (auto transition = view.layer().activeTransitionAt(time)) {
+            // A flip shows pictures taken before it, or in its second half
+            // without one, the layer's tree as it is now.
+            bool secondHalf = std::clamp(transition->progress, 0.0, 1.0) >= 0.5;
+            return secondHalf && !transition->animation->toImage() && visitDrawnViews(view, time, false, visit);
+        }
+    }
+    if (visit(view))
+        return true;
+    auto subviews = view.subviews();
+    for (const auto& subview : subviews) {
+        LayerProperties properties = subview->layer().presentationAt(time);
+        if (properties.hidden || !(properties.opacity > 0))
+            continue;
+        if (!properties.transformToSuperlayer().isAffine() && properties.bounds.size.isEmpty())
+            continue;
+        if (visitDrawnViews(*subview, time, true, visit))
+            return true;
+    }
+    return false;
+}
+
+template<typename Visit>
+bool visitDrawnViews(const std::vector<std::shared_ptr<Window>>& windows, double time, const Visit& visit)
+{
+    for (const auto& window : windows) {
+        if (!window)
+            continue;
+        LayerProperties properties = window->layer().presentationAt(time);
+        if (properties.hidden || !(properties.opacity > 0))
+            continue;
+        if (visitDrawnViews(*window, time, true, visit))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Compositor::needsDisplay(const std::vector<std::shared_ptr<Window>>& windows, double time)
+{
+    return visitDrawnViews(windows, time, [](View& view) { return view.needsDisplay(); });
+}
+
+void Compositor::displayWindows(const std::vector<std::shared_ptr<Window>>& windows, double time) const
+{
+    for (const auto& window : windows) {
+        if (window)
+            window->layoutIfNeeded();
+    }
+    visitDrawnViews(windows, time, [this](View& view) {
+        view.displayIfNeeded(scale_);
+        return false;
+    });
+}
+
 }  // namespace platform

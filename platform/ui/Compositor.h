@@ -40,6 +40,14 @@ public:
 
     // Whether something in the windows still moves after `time`.
     static bool isAnimating(const std::vector<std::shared_ptr<Window>>&, double time);
+    // Whether a frame at `time` would draw some view afresh (a view that
+    // asked to be redrawn, or one never drawn, is visible).
+    static bool needsDisplay(const std::vector<std::shared_ptr<Window>>&, double time);
+    // What a frame with nobody to look at it must still do: lay out the
+    // windows and bring the drawing of every view the frame would show up to
+    // date (so views learn when they are first drawn), at this compositor's
+    // scale, without compositing a picture.
+    void displayWindows(const std::vector<std::shared_ptr<Window>>&, double time) const;
 
     // Eye distance of the perspective a flip is seen in, for a layer of this size.
     static float flipEyeDistance(const Rect& bounds);

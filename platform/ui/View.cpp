@@ -4,6 +4,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/DrawingBudget.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimationBlock.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -436,7 +437,16 @@ void View::releaseContents()
     chargedBytes_ = 0;
 }
 
-void View::displayIfNeeded(float scale) { displayIfNeeded(scale, bounds()); }
+void View::displayIfNeeded(float scale)
+{
+    // Without a compositor's clip, what can be seen is what lies on the screen.
+    Rect visible = bounds();
+    if (drawsContent_ && double(visible.size.width) * scale * double(visible.size.height) * scale > maximumWholePicturePixels) {
+        if (auto toBounds = transformToScreen().inverse())
+            visible = toBounds->apply(Screen::mainScreen().bounds());
+    }
+    displayIfNeeded(scale, visible);
+}
 
 void View::displayIfNeeded(float scale, const Rect& visible)
 {
@@ -445,7 +455,7 @@ void View::displayIfNeeded(float scale, const Rect& visible)
     Rect bounds = this->bounds();
     bool partial = drawsContent_ && double(bounds.size.width) * scale * double(bounds.size.height) * scale > maximumWholePicturePixels;
     Rect area = partial ? alignedToPixels(visible.intersected(bounds), bounds, scale) : bounds;
-    if (!needsDisplay_) {
+    if (!needsDisplay_ && !waitsForRoom_) {
         if (!partial || area.isEmpty() || (layer_->contents() && layer_->contentsRect().contains(area)))
             return;
     }
@@ -456,14 +466,15 @@ void View::displayIfNeeded(float scale, const Rect& visible)
         return;
     }
     needsDisplay_ = false;
+    waitsForRoom_ = false;
     releaseContents();
     if (!drawsContent_ || area.isEmpty())
         return;
     size_t bytes = size_t(pixelsAlong(area.size.width, scale) * pixelsAlong(area.size.height, scale)) * 4;
     if (budget && !budget->reserve(bytes)) {
-        // Shown without its picture; asked again at the next frame, when
-        // other views may have made room.
-        needsDisplay_ = true;
+        // Shown without its picture; tried again at the next frame drawn,
+        // when other views may have made room (which asks for no frame).
+        waitsForRoom_ = true;
         return;
     }
     double started = budget ? RunLoop::realTime() : 0;

@@ -190,6 +190,8 @@ private:
     bool userInteractionEnabled_ = true;
     bool autoresizesSubviews_ = true;
     bool needsDisplay_ = true;
+    // Refused by its drawing budget for want of room.
+    bool waitsForRoom_ = false;
     bool needsLayout_ = true;
     bool drawsContent_ = true;
     bool inDefaultDrawRect_ = false;

@@ -86,12 +86,19 @@ bool PhoneURLHandler::openURL(const URL& url)
         Log::write("phone: no app opens " + scheme + " addresses");
         return false;
     }
+    bool isCall = ASCII::equalIgnoringCase(scheme, "tel");
+    std::string number = isCall ? phoneNumber(url) : std::string();
+    if (isCall && !isDialable(number)) {
+        Log::write("phone: will not call a number of " + std::to_string(number.size()) + " bytes (at most "
+            + std::to_string(maximumNumberDigits) + " digits and " + std::to_string(maximumNumberBytes) + " bytes, no control characters)");
+        return false;
+    }
     // One of the phone's screens at a time: a newer address takes its place.
     closeScreen();
     if (isStoreAddress(url))
         showStore(url);
-    else if (ASCII::equalIgnoringCase(scheme, "tel"))
-        confirmCall(phoneNumber(url));
+    else if (isCall)
+        confirmCall(number);
     else if (ASCII::equalIgnoringCase(scheme, "mailto"))
         showCompose(parseMailto(url));
     else
@@ -142,8 +149,7 @@ void PhoneURLHandler::closeScreen()
     auto window = std::move(window_);
     window->setHidden(true);
     screen_ = PhoneScreen::None;
-    if (auto previous = previousKeyWindow_.lock(); previous && !previous->isHidden())
-        previous->makeKeyWindow();
+    Application::shared().restoreKeyWindow(previousKeyWindow_.lock());
     Log::write("phone: back to the application");
 }
 
@@ -162,6 +168,20 @@ std::string PhoneURLHandler::phoneNumber(const URL& url)
 {
     // "tel://555-0123" carries the number where a host would be.
     return unescaped((url.hasAuthority() ? url.authority() : std::string()) + url.path());
+}
+
+bool PhoneURLHandler::isDialable(std::string_view number)
+{
+    if (number.empty() || number.size() > maximumNumberBytes)
+        return false;
+    size_t digits = 0;
+    for (char c : number) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return false;
+        digits += c >= '0' && c <= '9';
+    }
+    return digits <= maximumNumberDigits;
 }
 
 void PhoneURLHandler::confirmCall(const std::string& number)

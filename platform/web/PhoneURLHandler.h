@@ -38,6 +38,13 @@ public:
 
     // The number a "tel:" address dials, with or without "//", unescaped.
     static std::string phoneNumber(const URL&);
+    // The longest number the phone dials: digits, and characters in all
+    // (separators, pauses and the like included). A longer number, or one
+    // holding a control character, is refused: it could not be shown whole
+    // in the call screen, and a cut one would dial someone else.
+    static constexpr size_t maximumNumberDigits = 32;
+    static constexpr size_t maximumNumberBytes = 64;
+    static bool isDialable(std::string_view number);
 
     struct MailDraft {
         std::string to;

@@ -4,6 +4,7 @@
 #include "platform/core/FileManager.h"
 #include "platform/net/SandboxMode.h"
 #include "platform/web/GLibEventSource.h"
+#include "platform/web/VirtualDisplay.h"
 
 #include <cstdlib>
 #include <gtk/gtk.h>
@@ -27,8 +28,13 @@ WebEngine* WebEngine::shared()
         // Offscreen widgets have nobody to read them aloud: no accessibility
         // bus connection for a toolkit started only for the engine.
         setenv("NO_AT_BRIDGE", "1", 0);
-        if (!gdk_display_get_default() && !gtk_init_check(nullptr, nullptr))
-            return nullptr;
+        if (!gdk_display_get_default()) {
+            // Headless on a machine with no display, pages are drawn on a
+            // private virtual one.
+            VirtualDisplay::provideForProcess();
+            if (!gtk_init_check(nullptr, nullptr))
+                return nullptr;
+        }
         return new WebEngine;
     }();
     return engine;

@@ -293,7 +293,7 @@ TEST_F(AdwickAdTest, ResponseKeysAreReadByKindAndDecideTheForm)
     }
 }
 
-TEST_F(AdwickAdTest, ImagesComeTogetherAndACachedActionIconIsNotFetchedAgain)
+TEST_F(AdwickAdTest, ImagesComeTogetherAndOnlyAStaleActionIconIsFetchedAgain)
 {
     auto first = loadCatalogAd("01-url-text");
     ASSERT_EQ(first->state(), AdwickAd::Loaded);
@@ -303,15 +303,31 @@ TEST_F(AdwickAdTest, ImagesComeTogetherAndACachedActionIconIsNotFetchedAgain)
     for (const auto& icon : AdwickAd::browserIcons())
         EXPECT_TRUE(AdwickImageCache::sharedCache().imageIsInCache(icon)) << icon;
 
-    recorder->calls.clear();
-    sandbox.server().requestLog().clear();
-    auto second = loadCatalogAd("01-url-text");
-    EXPECT_EQ(recorder->calls, std::vector<std::string> {"adDidLoad"});
-    EXPECT_TRUE(second->actionImage());
+    // Each later load counts its own requests.
+    auto loadAgain = [&] {
+        sandbox.server().requestLog().clear();
+        auto ad = loadCatalogAd("01-url-text");
+        EXPECT_EQ(recorder->calls, std::vector<std::string> {"adDidLoad"});
+        EXPECT_TRUE(ad->actionImage());
+    };
+    loadAgain();
     EXPECT_EQ(requestsTo("/static/iphone/img/url.png"), 0u);
     EXPECT_EQ(requestsTo("/static/iphone/ads/globe.png"), 1u);
     for (const auto& icon : AdwickAd::browserIcons())
         EXPECT_EQ(requestsTo("/static/iphone/browser/" + icon + ".png"), 0u) << icon;
+
+    // A stale action icon is fetched again and its file renewed, like a stale browser icon.
+    auto makeStale = [&](const std::string& name) {
+        return FileManager::setModificationDate(AdwickImageCache::imageCacheDirectory() + "/" + name,
+                                                Date(clock.clock().now() - 40 * 86400.0));
+    };
+    ASSERT_TRUE(makeStale("url"));
+    ASSERT_TRUE(makeStale("back"));
+    ASSERT_FALSE(AdwickImageCache::sharedCache().imageIsInCache("url"));
+    loadAgain();
+    EXPECT_EQ(requestsTo("/static/iphone/img/url.png"), 1u);
+    EXPECT_EQ(requestsTo("/static/iphone/browser/back.png"), 1u);
+    EXPECT_TRUE(AdwickImageCache::sharedCache().imageIsInCache("url"));
 
     // An action name that is no plain file name is fetched escaped, and not cached.
     recorder->calls.clear();

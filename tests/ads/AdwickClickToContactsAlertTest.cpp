@@ -2,6 +2,7 @@
 
 #include "ContactsTestSupport.h"
 #include "ads/landing/AdwickContact.h"
+#include "platform/ui/Screen.h"
 
 using namespace platform;
 
@@ -160,4 +161,37 @@ TEST_F(AdwickClickToContactsAlertTest, AHugeNameIsShortenedInTheTitleOnly)
     EXPECT_TRUE(title.starts_with("Add Ünïcødé Ünïcødé"));
     EXPECT_NE(title.find("\u2026 to your Address Book?"), std::string::npos);
     EXPECT_EQ(alert->contact()->organization(), name);
+}
+
+// A name of many line breaks fits in the bytes allowed but not on the screen:
+// the title keeps a few lines, and both buttons stay where a finger reaches.
+TEST_F(AdwickClickToContactsAlertTest, ANameOfManyLinesIsShortenedToAFewLines)
+{
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Demo\nGarage", "Demo\nGarage"},
+        {"a\nb\nc\nd", "a\nb\nc\nd"},
+        {"a\nb\nc\nd\ne", "a\nb\nc\nd\u2026"},
+        {"a\r\nb\r\nc\r\nd\r\ne", "a\r\nb\r\nc\r\nd\u2026"},
+        {"G" + std::string(250, '\n'), "G\n\n\n\u2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto alert = AdwickClickToContactsAlert::create(Value::dictionary({{"organization", c.name}}), std::nullopt);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->alertView()->title(), "Add " + c.shown + " to your Address Book?");
+        EXPECT_EQ(alert->contact()->organization(), c.name);
+        alert->show();
+        RunLoop::main().runFor(ControlStyle::PresentDuration);
+        Rect screen = Screen::mainScreen().bounds();
+        for (int i = 0; i < 2; ++i) {
+            auto button = alert->alertView()->buttonAtIndex(i);
+            EXPECT_TRUE(screen.contains(button->convertRectToView(button->bounds(), nullptr)));
+        }
+        alert->alertView()->dismissWithClickedButtonIndex(0, false);
+        RunLoop::main().runFor(1.0);
+    }
 }

@@ -3,6 +3,9 @@
 #include "ContactsTestSupport.h"
 #include "json/JSONDeserializer.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/UTF8.h"
+
+#include <filesystem>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -178,7 +181,7 @@ TEST_F(AdwickContactTest, AwkwardTextIsCarriedExactly)
 {
     std::string name = "Ünïcødé 東京; \"Quoted\", Inc.\\";
     std::string label = "line\nbreak; semi, comma: colon";
-    std::string note(1024 * 1024, 'n');
+    std::string note(AddressBookRecord::maximumNoteSize - 64, 'n');  // the largest note a card takes, near enough
     note += "\r\nEND:VCARD\nBEGIN:VCARD\n";
     Value dictionary = Value::dictionary({{"organization", name},
                                           {"phonenums", Value::dictionary({{label, "+1;2,3:4"}})},
@@ -253,8 +256,9 @@ TEST_F(AdwickContactTest, APictureThatIsNoPictureLeavesTheCardAsItIs)
 // find, replace and delete the card it saved, not pile up copies.
 TEST_F(AdwickContactTest, ANameTheCardCannotKeepExactlyStillFindsItsCard)
 {
-    for (std::string name : {std::string("Nul\0Byte", 8), std::string("Carriage\rReturn"), std::string("Bell\a")}) {
-        SCOPED_TRACE(name);
+    for (std::string name : {std::string("Nul\0Byte", 8), std::string("Carriage\rReturn"), std::string("Bell\a"), std::string("Lone \xED\xB0\x80"),
+             std::string(3 * AddressBookRecord::maximumTextSize, 'L')}) {
+        SCOPED_TRACE(name.substr(0, 40));
         AdwickContact::create(Value::dictionary({{"organization", name}, {"note", "first"}}))->addToAddressBook();
         AdwickContact::create(Value::dictionary({{"organization", name}, {"note", "second"}}))->addToAddressBook();
         auto back = AdwickContact::createWithAddressBookEntryForOrganization(name);
@@ -265,4 +269,37 @@ TEST_F(AdwickContactTest, ANameTheCardCannotKeepExactlyStillFindsItsCard)
         EXPECT_TRUE(AdwickContact::deleteContact(name, *book));
         EXPECT_FALSE(AdwickContact::createWithAddressBookEntryForOrganization(name));
     }
+}
+
+// A contact from an ad may hold a lone surrogate (valid JSON) and more than a
+// card can take: it is stored once, as UTF-8 within the caps, reads back, and
+// a second Add replaces it instead of writing another copy.
+TEST_F(AdwickContactTest, AHostileContactIsStoredOnceWithinTheCaps)
+{
+    std::string json = R"({"organization": "Lone \udc00 Garage", "note": "n\ud800", "phonenums": {)";
+    std::string value(128 * 1024, ';');
+    for (int n = 0; n < 80; ++n)
+        json += (n ? ",\"" : "\"") + std::to_string(n) + "\\udc00\": \"" + value + "\"";
+    json += "}}";
+    Value dictionary = parse(json);
+    ASSERT_TRUE(dictionary.isDictionary());
+    for (int round = 0; round < 2; ++round) {
+        AdwickContact::create(dictionary)->addToAddressBook();
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(contactsFolder.path()))
+            files.push_back(entry.path());
+        ASSERT_EQ(files.size(), 1u) << "round " << round;
+        auto text = FileManager::readFile(files[0]);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(UTF8::isValid(*text));
+        EXPECT_LE(text->size(), AddressBook::maximumCardSize);
+    }
+    auto cards = cardsOf("Lone \xEF\xBF\xBD Garage");
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]->note(), "n\xEF\xBF\xBD");
+    auto phones = cards[0]->value(Property::Phone);
+    ASSERT_EQ(phones.count(), AddressBookRecord::maximumEntries);
+    EXPECT_EQ(phones.entries()[0].label, "0\xEF\xBF\xBD");
+    EXPECT_EQ(phones.entries()[0].value.asString(), value.substr(0, AddressBookRecord::maximumTextSize));
+    EXPECT_TRUE(AdwickContact::createWithAddressBookEntryForOrganization(dictionary.find("organization")->string()));
 }

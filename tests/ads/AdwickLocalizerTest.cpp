@@ -43,7 +43,6 @@ TEST_F(AdwickLocalizerTest, PathsAndLanguage)
     EXPECT_EQ(localizer().currentLocale(), "fr_FR");
     EXPECT_EQ(path, testing_support::AdsTestEnvironment::shared().documentsPath() + "/adwick/localization_cache/20090609/fr.strings");
     EXPECT_EQ(AdwickLocalizer::downloadURLForLanguage("fr"), "http://static.adwick.test/static/iphone/i18n/20090609/fr.strings");
-    EXPECT_EQ(AdwickLocalizer::downloadURLForLanguage("zh Hant"), "http://static.adwick.test/static/iphone/i18n/20090609/zh%20Hant.strings");
 
     testing_support::TemporaryDirectory dir;
     auto defaults = UserDefaults::create(dir.file("d.plist"));
@@ -53,24 +52,45 @@ TEST_F(AdwickLocalizerTest, PathsAndLanguage)
     EXPECT_EQ(AdwickLocalizer::preferredLanguageFrom(*defaults), "de");
 }
 
-// The language names a file and a download: whatever it holds, the file is
-// one name inside the cache folder and the address keeps its path.
-TEST_F(AdwickLocalizerTest, HostileLanguagesStayOneFileNameAndOneAddressSegment)
+// The language names a file and a path segment of the download: only a plain
+// language code is used, anything else stands for English.
+TEST_F(AdwickLocalizerTest, OnlyLanguageCodesReachTheFileAndTheAddress)
 {
     const std::string folder = AdwickLocalizer::cacheDirectory() + "/";
-    for (std::string language : {std::string(".."), std::string("../../etc/passwd"), std::string("a/b"),
-                                 std::string("nul\0byte", 8), std::string(300, 'l'), std::string()}) {
-        SCOPED_TRACE(language);
-        std::string file = AdwickLocalizer::stringsPathForLanguage(language);
-        ASSERT_TRUE(file.starts_with(folder));
-        std::string name = file.substr(folder.size());
-        EXPECT_EQ(name.find('/'), std::string::npos);
-        EXPECT_EQ(name.find('\0'), std::string::npos);
-        EXPECT_TRUE(name.ends_with(".strings"));
-        // A name too long for the file system is a failed write, not a crash.
-        (void)FileManager::writeAtomically(file, std::string_view("{}"));
-        std::string address = AdwickLocalizer::downloadURLForLanguage(language);
-        EXPECT_TRUE(address.starts_with("http://static.adwick.test/static/iphone/i18n/20090609/"));
+    const std::string base = "http://static.adwick.test/static/iphone/i18n/20090609/";
+    struct Case {
+        std::string input;
+        std::string used;
+    };
+    const Case cases[] = {
+        {"fr", "fr"},
+        {"zh-Hant", "zh-Hant"},
+        {"en_GB", "en_GB"},
+        {"es-419", "es-419"},
+        {std::string(64, 'l'), std::string(64, 'l')},
+        {std::string(65, 'l'), "en"},
+        {"", "en"},
+        {"..", "en"},
+        {"../../x", "en"},
+        {"../../etc/passwd", "en"},
+        {"a/b", "en"},
+        {"fr?x=1", "en"},
+        {"fr#x", "en"},
+        {"fr%2Fx", "en"},
+        {"zh Hant", "en"},
+        {"fr\\x", "en"},
+        {std::string("nul\0byte", 8), "en"},
+        {"fran\xc3\xa7" "ais", "en"},
+    };
+    testing_support::TemporaryDirectory dir;
+    auto defaults = UserDefaults::create(dir.file("d.plist"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(AdwickLocalizer::isLanguageCode(c.input), c.input == c.used);
+        EXPECT_EQ(AdwickLocalizer::stringsPathForLanguage(c.input), folder + c.used + ".strings");
+        EXPECT_EQ(AdwickLocalizer::downloadURLForLanguage(c.input), base + c.used + ".strings");
+        defaults->setObject("AppleLanguages", Value::array({Value(c.input), Value("de")}));
+        EXPECT_EQ(AdwickLocalizer::preferredLanguageFrom(*defaults), c.used);
     }
 }
 

@@ -1,16 +1,30 @@
 #include "AppTestEnvironment.h"
 
 #include "platform/core/FileManager.h"
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/Image.h"
+#include "ReferenceImages.h"
 #include "sandbox/SoakScript.h"
 #include "SandboxScope.h"
 #include "TemporaryDirectory.h"
 
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <regex>
 #include <set>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 // The real program, headless, on a simulated clock: a tap on a button is
 // heard in the audio it writes.
@@ -89,6 +103,216 @@ TEST(EndToEndTest, ABannerAdIsShownAndATapReportsTheClickWithItsTouches)
     EXPECT_TRUE(clicks[0].body.starts_with("{\"interactions\":[\"0,160,24,")) << clicks[0].body;
     EXPECT_NE(clicks[0].body.find("\",\"1,160,24,"), std::string::npos) << clicks[0].body;
 }
+
+// Frames are drawn while nothing takes a screenshot, as in the window: an
+// image banner on show fires its impression pixels, and a tap on it reports
+// touch times counted from when it was first drawn; on either clock.
+TEST(EndToEndTest, WithNoScreenshotABannerIsDrawnFiresItsPixelsAndTimesItsTouches)
+{
+    for (const char* clock : {"--virtual-time", ""}) {
+        SCOPED_TRACE(*clock ? clock : "real time");
+        testing_support::SandboxScope sandbox;
+        ASSERT_TRUE(sandbox.server().catalog().serveNext("07"));
+        testing_support::TemporaryDirectory directory;
+        int status = 0;
+        std::string log = apptest::runHeadlessAgainstSandbox(sandbox, directory,
+            "waitfor \"Adwick: Did receive ad\" 30\nsettle 20\nwait 1\ntap 160 456\nwait 0.5\nquit\n", &status, clock);
+        ASSERT_EQ(status, 0) << log;
+        EXPECT_EQ(sandbox.requestsTo("/pixel/cpm/07-url-banner").size(), 1u) << log;
+        EXPECT_EQ(sandbox.requestsTo("/pixel/track/07-url-banner").size(), 1u) << log;
+
+        auto clicks = sandbox.requestsTo("/click/07-url-banner");
+        ASSERT_EQ(clicks.size(), 1u) << log;
+        std::smatch touches;
+        ASSERT_TRUE(std::regex_search(clicks[0].body, touches, std::regex(R"re("0,160,24,([0-9.]+)","1,160,24,([0-9.]+)")re")))
+            << clicks[0].body;
+        double began = std::stod(touches[1]);
+        double ended = std::stod(touches[2]);
+        // Drawn when its image came, before the second of waiting.
+        EXPECT_GE(began, 0.9) << clicks[0].body;
+        EXPECT_LT(began, 30) << clicks[0].body;
+        EXPECT_GE(ended - began, 0.04) << clicks[0].body;
+    }
+}
+
+// On a machine with no display the program starts its own virtual one for
+// the web engine: the demo ad's page is asked of the demo web and shown in
+// the in-app browser under its title.
+TEST(EndToEndTest, WithNoDisplayTheDemoPageIsShown)
+{
+    testing_support::SandboxScope sandbox;
+    ASSERT_TRUE(sandbox.server().catalog().serveNext("01"));
+    testing_support::TemporaryDirectory directory;
+    int status = 0;
+    std::string log = apptest::runHeadlessAgainstSandbox(sandbox, directory,
+        "waitfor \"Adwick: Did receive ad\" 30\nwait 0.5\ntap 160 456\nsettle 20\nwait 1.5\nsettle 20\nwait 0.5\nscreenshot landing\nquit\n",
+        &status, "--virtual-time", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("web pages are drawn on a virtual display :"), std::string::npos) << log;
+    auto pages = sandbox.server().requestLog().entriesMatching(
+        [](const auto& entry) { return entry.host.starts_with("www.demo.test") && entry.path == "/"; });
+    EXPECT_EQ(pages.size(), 1u) << log;
+
+    auto shot = platform::Image::fromFile(directory.file("out/001-landing.png"), 2);
+    ASSERT_FALSE(shot.isError());
+    // The browser's bar with the page's title.
+    auto bar = platform::GraphicsContext::createImageContext({320, 44}, 2, false);
+    bar->drawImage(*shot.value(), {0, -20, 320, 480});
+    auto barImage = bar->takeImage();
+    ASSERT_TRUE(barImage);
+    EXPECT_TRUE(testing_support::matchesReference(*barImage, "tests/app/reference", "landing-title", 12));
+}
+
+namespace {
+
+// The program as its own process (not through a shell), its standard error
+// on a pipe the test reads.
+class RunningProgram {
+public:
+    RunningProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+    {
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+            return;
+        std::vector<char*> argv;
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& variable : environment)
+            envp.push_back(const_cast<char*>(variable.c_str()));
+        envp.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // A crash asked for by the test leaves no core file.
+            rlimit noCore {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ::dup2(quiet, 1);
+            ::dup2(pipeFds[1], 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        errors_ = pipeFds[0];
+    }
+    ~RunningProgram()
+    {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (errors_ >= 0)
+            ::close(errors_);
+    }
+
+    pid_t pid() const { return pid_; }
+    // The first line of standard error that matches, within `seconds`.
+    std::optional<std::smatch> waitForLine(const std::regex& pattern, double seconds)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            size_t newline;
+            while ((newline = buffered_.find('\n')) != std::string::npos) {
+                line_ = buffered_.substr(0, newline);
+                buffered_.erase(0, newline + 1);
+                std::smatch match;
+                if (std::regex_search(line_, match, pattern))
+                    return match;
+            }
+            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+            pollfd readable {errors_, POLLIN, 0};
+            if (left <= 0 || ::poll(&readable, 1, left) != 1)
+                return std::nullopt;
+            char chunk[4096];
+            ssize_t got = ::read(errors_, chunk, sizeof chunk);
+            if (got <= 0)
+                return std::nullopt;
+            buffered_.append(chunk, size_t(got));
+        }
+    }
+    // Waits for the program to end; true when it did within `seconds`.
+    bool waitForEnd(double seconds)
+    {
+        if (!waitForProcessEnd(pid_, seconds))
+            return false;
+        ::waitpid(pid_, nullptr, 0);
+        ended_ = true;
+        return true;
+    }
+    // Whether any process, child or not, ended within `seconds`.
+    static bool waitForProcessEnd(pid_t pid, double seconds)
+    {
+        int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd < 0)
+            return errno == ESRCH;
+        pollfd ended {fd, POLLIN, 0};
+        bool done = ::poll(&ended, 1, int(seconds * 1000)) == 1;
+        ::close(fd);
+        return done;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int errors_ = -1;
+    bool ended_ = false;
+    std::string buffered_;
+    std::string line_;
+};
+
+}  // namespace
+
+// However the program ends (asked to stop, aborting, or killed at once as a
+// crash kills it), its virtual display goes with it: no server process,
+// socket or lock file is left.
+class EndToEndEndingTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndToEndEndingTest, TheVirtualDisplayGoesWithTheProgram)
+{
+    int signal = GetParam();
+    testing_support::SandboxScope sandbox;
+    ASSERT_TRUE(sandbox.server().catalog().serveNext("01"));
+    testing_support::TemporaryDirectory directory;
+    ASSERT_FALSE(platform::FileManager::writeAtomically(directory.file("script.txt"),
+        std::string_view("waitfor \"Adwick: Did receive ad\" 30\ntap 160 456\nsettle 20\nlog \"page open\"\nwait 600\n")).isError());
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        std::string_view text(*variable);
+        if (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY="))
+            environment.emplace_back(text);
+    }
+    environment.push_back("TARNWICK_SANDBOX=" + sandbox.server().address());
+    environment.push_back("TW_CONTAINER_DIR=" + directory.file("container"));
+    environment.push_back("TW_CONTACTS_DIR=" + directory.file("contacts"));
+    RunningProgram program({TARNWICK_BINARY, "--headless", "--bundle", apptest::resourcesPath(), "--script", directory.file("script.txt"),
+                               "--output", directory.file("out"), "--audio", "dummy"},
+        environment);
+    ASSERT_GT(program.pid(), 0);
+    auto started = program.waitForLine(std::regex("virtual display :([0-9]+) \\(server process ([0-9]+)\\)"), 30);
+    ASSERT_TRUE(started) << "no virtual display was started";
+    int number = std::stoi((*started)[1]);
+    pid_t server = std::stoi((*started)[2]);
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    // The page opens on it before the program is ended.
+    ASSERT_TRUE(program.waitForLine(std::regex("headless: page open"), 30));
+
+    ::kill(program.pid(), signal);
+    ASSERT_TRUE(program.waitForEnd(10));
+    EXPECT_TRUE(RunningProgram::waitForProcessEnd(server, 10)) << "the server outlived the program";
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(std::filesystem::exists(lock));
+    // A program that ends by itself also removes the server's private folder.
+    if (signal == SIGTERM || signal == SIGINT) {
+        std::string prefix = "tw-display-" + std::to_string(program.pid()) + "-";
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(prefix)) << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndEndingTest, ::testing::Values(SIGTERM, SIGINT, SIGABRT, SIGKILL),
+    [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // An image banner fires its impression pixels when it is drawn, once.
 TEST(EndToEndTest, AnImageBannerFiresItsPixelsOnce)

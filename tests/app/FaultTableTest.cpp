@@ -203,10 +203,12 @@ const Endpoint endpoints[] = {
              EXPECT_EQ(run.linesWith("Added contact Demo Garage to the address book."), 1u) << run.log;
              EXPECT_FALSE(run.logged("is already in the address book")) << run.log;
          }},
-    // A refusal is kept as an empty table, a garbled table is kept (and read
-    // as empty), a broken download keeps nothing and is asked again with the
-    // next ad. None of it stops the ad. French, so that the sandbox has a
-    // table to break (it refuses English).
+    // A refusal is kept as an empty table; a garbled table is stored until the
+    // first lookup that reads it, which reads it as empty and removes it (the
+    // table is read once per launch, and this run's first lookup came before
+    // the table did, so it is still there when the run ends); a broken download
+    // keeps nothing and is asked again with the next ad. None of it stops the
+    // ad. French, so that the sandbox has a table to break (it refuses English).
     {.name = "StringsTable",
      .path = "/static/iphone/i18n/20090609/fr.strings",
      .ad = "01",

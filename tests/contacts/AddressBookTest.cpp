@@ -3,6 +3,7 @@
 #include "TemporaryDirectory.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/UTF8.h"
 
 #include <gtest/gtest.h>
 
@@ -296,4 +297,127 @@ TEST_F(AddressBookTest, ADamagedJournalUndoesTheSave)
     EXPECT_EQ(cardsOf(*reread, "Kept").size(), 1u);
     EXPECT_EQ(filesIn(folder.path()).size(), 1u);
     EXPECT_EQ(logged.size(), 1u);
+}
+
+TEST_F(AddressBookTest, TextThatIsNotUTF8IsStoredWithReplacementCharacters)
+{
+    const std::string lone = "\xED\xB0\x80";  // what a JSON "\udc00" leaves
+    const std::string fffd = "\xEF\xBF\xBD";
+    auto book = open(folder.path());
+    auto record = organizationCard("Lone " + lone + " Garage", "note \xC3 cut");
+    ASSERT_TRUE(record->setValue(Property::Phone, strings({{"desk" + lone, "555" + lone}})));
+    book->addRecord(record);
+    ASSERT_TRUE(book->save());
+
+    auto files = filesIn(folder.path());
+    ASSERT_EQ(files.size(), 1u);
+    auto text = FileManager::readFile(folder.file(files[0]));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(UTF8::isValid(*text)) << *text;
+
+    auto reread = open(folder.path());
+    ASSERT_EQ(reread->allPeople().size(), 1u);
+    auto card = reread->allPeople()[0];
+    EXPECT_EQ(card->organization(), "Lone " + fffd + " Garage");
+    EXPECT_EQ(card->organization(), AddressBookRecord::organizationAsStored("Lone " + lone + " Garage"));
+    EXPECT_EQ(card->note(), "note " + fffd + " cut");
+    auto phones = card->value(Property::Phone);
+    ASSERT_EQ(phones.count(), 1u);
+    EXPECT_EQ(phones.entries()[0].label, "desk" + fffd);
+    EXPECT_EQ(phones.entries()[0].value.asString(), "555" + fffd);
+
+    // The writer itself refuses a value that was set raw.
+    VCard raw;
+    raw.properties().push_back({"", "NOTE", {}, "raw " + lone});
+    EXPECT_FALSE(raw.serialize());
+}
+
+// Every field at its cap, each made of characters that take the most room
+// once escaped, and a picture at its cap: the card still reads back.
+TEST_F(AddressBookTest, ACardHoldsAtMostWhatCanBeReadBack)
+{
+    std::string wide(3 * AddressBookRecord::maximumTextSize, ';');  // escaped, each takes two bytes
+    auto record = organizationCard(wide, std::string(AddressBookRecord::maximumNoteSize * 4, ','));
+    MultiValue phones(MultiValue::Type::String);
+    for (int n = 0; n < 30; ++n)
+        ASSERT_TRUE(phones.addValueAndLabel(Value(std::to_string(n) + wide), std::to_string(n) + std::string(wide.size(), '"')));
+    ASSERT_TRUE(record->setValue(Property::Phone, phones));
+    ASSERT_TRUE(record->setValue(Property::Email, phones));
+    ASSERT_TRUE(record->setValue(Property::URL, phones));
+    MultiValue addresses(MultiValue::Type::Dictionary);
+    for (int n = 0; n < 25; ++n) {
+        std::vector<std::pair<std::string, Value>> members;
+        for (auto key : AddressBookRecord::addressKeys)
+            members.emplace_back(std::string(key), Value(wide));
+        for (int k = 0; k < 12; ++k)
+            members.emplace_back(std::to_string(k) + wide, Value(wide));
+        ASSERT_TRUE(addresses.addValueAndLabel(Value::dictionary(std::move(members)), std::to_string(n) + wide));
+    }
+    ASSERT_TRUE(record->setValue(Property::Address, addresses));
+    std::string picture = png + std::string(AddressBookRecord::maximumImageSize - png.size(), '\xFF');
+    ASSERT_TRUE(record->setImageData(picture));
+
+    auto book = open(folder.path());
+    book->addRecord(record);
+    auto saved = book->save();
+    ASSERT_TRUE(saved) << saved.error().description();
+    auto files = filesIn(folder.path());
+    ASSERT_EQ(files.size(), 1u);
+    // Well inside the read limit, so what another program adds still fits.
+    EXPECT_LE(std::filesystem::file_size(folder.file(files[0])), 10u * 1024 * 1024);
+
+    auto reread = open(folder.path());
+    ASSERT_EQ(reread->allPeople().size(), 1u);
+    auto card = reread->allPeople()[0];
+    EXPECT_EQ(card->organization()->size(), AddressBookRecord::maximumTextSize);
+    EXPECT_EQ(card->note()->size(), AddressBookRecord::maximumNoteSize);
+    auto readPhones = card->value(Property::Phone);
+    ASSERT_EQ(readPhones.count(), AddressBookRecord::maximumEntries);
+    EXPECT_EQ(readPhones.entries()[0].value.asString().size(), AddressBookRecord::maximumTextSize);
+    EXPECT_EQ(readPhones.entries()[0].label.size(), AddressBookRecord::maximumTextSize);
+    auto readAddresses = card->value(Property::Address);
+    ASSERT_EQ(readAddresses.count(), AddressBookRecord::maximumEntries);
+    EXPECT_EQ(readAddresses.entries()[0].value.entries().size(), 7 + AddressBookRecord::maximumExtraAddressFields);
+    EXPECT_EQ(card->imageData(), picture);
+}
+
+TEST_F(AddressBookTest, ACardOverTheReadLimitIsRefusedAndNothingIsWritten)
+{
+    // A card of another program keeps what this layer does not model; a
+    // picture added to one near the read limit would take it past.
+    std::string big(AddressBook::maximumCardSize - AddressBookRecord::maximumImageSize, 'x');
+    std::string text = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:big\r\nFN:Big\r\nX-ONE:" + big + "\r\nEND:VCARD\r\n";
+    ASSERT_TRUE(FileManager::writeAtomically(folder.file("big.vcf"), text));
+    auto book = open(folder.path());
+    ASSERT_EQ(book->allPeople().size(), 1u);
+    auto record = book->allPeople()[0];
+    ASSERT_TRUE(record->setImageData(png + std::string(AddressBookRecord::maximumImageSize - png.size(), '\0')));
+    auto saved = book->save();
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().description().find("larger than"), std::string::npos) << saved.error().description();
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string> {"big.vcf"});
+    EXPECT_EQ(FileManager::readFile(folder.file("big.vcf")).value(), text);
+    EXPECT_TRUE(book->hasUnsavedChanges());
+}
+
+TEST_F(AddressBookTest, OpeningRemovesTheTemporaryFileOfAnInterruptedJournalWrite)
+{
+    // The journal is written atomically: its temporary file is named after
+    // the writing process. One of a process that has ended is left over.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string stale = ".tmp-" + std::to_string(child) + "-12345";
+    std::string live = ".tmp-" + std::to_string(::getpid()) + "-67890";
+    for (const auto& name : {stale, live}) {
+        FILE* f = std::fopen(folder.file(name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("tarnwick address book journal 1\n", f);
+        std::fclose(f);
+    }
+    auto book = open(folder.path());
+    EXPECT_EQ(filesIn(folder.path()), std::vector<std::string> {live});
 }

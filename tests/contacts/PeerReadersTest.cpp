@@ -36,6 +36,14 @@ std::optional<std::string> pythonWithVobject()
     return std::nullopt;
 }
 
+// khard with a configuration that names the folder as its only address book.
+std::string khardCommand(const std::string& folder, const testing_support::TemporaryDirectory& configuration)
+{
+    std::string config = "[addressbooks]\n[[test]]\npath = " + folder + "/\n[general]\ndefault_action = list\neditor = true\nmerge_editor = true\n";
+    EXPECT_TRUE(FileManager::writeAtomically(configuration.file("khard.conf"), config));
+    return "khard -c " + configuration.file("khard.conf");
+}
+
 MultiValue strings(std::vector<std::pair<std::string, std::string>> entries)
 {
     MultiValue value(MultiValue::Type::String);
@@ -113,9 +121,7 @@ TEST_F(PeerReadersTest, KhardListsEveryCard)
     if (run("khard --version").find("version") == std::string::npos)
         GTEST_SKIP() << "khard is not installed";
     testing_support::TemporaryDirectory configuration;
-    std::string config = "[addressbooks]\n[[test]]\npath = " + folder.path() + "/\n[general]\ndefault_action = list\neditor = true\nmerge_editor = true\n";
-    ASSERT_TRUE(FileManager::writeAtomically(configuration.file("khard.conf"), config));
-    std::string khard = "khard -c " + configuration.file("khard.conf");
+    std::string khard = khardCommand(folder.path(), configuration);
     std::string phones = run(khard + " phone --parsable");
     for (const char* line : {"555-0142\tDemo Garage\twork\n", "555-0143\tDemo Garage\tfax\n", "+41 44 000\tCafé, Zürich; \"Ltd\"\tdesk;1,a:b\n"})
         EXPECT_NE(phones.find(line), std::string::npos) << line << " in\n" << phones;
@@ -125,4 +131,42 @@ TEST_F(PeerReadersTest, KhardListsEveryCard)
     for (const char* field : {"Kind: organisation", "Organisation: Demo Garage", "Webpage: http://www.demo.test/", "    work:",
                               "1 Test Road\n", "99999 Testville\n", "Demoland\n", "Note: Open Monday to Saturday, 8 to 6."})
         EXPECT_NE(shown.find(field), std::string::npos) << field << " in\n" << shown;
+}
+
+// What a JSON "\udc00" leaves in a name or a label is written as U+FFFD, so
+// both readers take the card and every other card of the folder.
+TEST_F(PeerReadersTest, ACardFromALoneSurrogateIsReadByBoth)
+{
+    const std::string lone = "\xED\xB0\x80";
+    {
+        auto book = *AddressBook::create(folder.path());
+        auto record = AddressBookRecord::createPerson();
+        record->setKind(AddressBookRecord::Kind::Organization);
+        record->setOrganization("Lone " + lone + " Garage");
+        record->setValue(Property::Phone, strings({{"desk" + lone, "555-0199"}}));
+        book->addRecord(record);
+        ASSERT_TRUE(book->save());
+    }
+    bool ranOne = false;
+    if (auto python = pythonWithVobject()) {
+        ranOne = true;
+        std::string script = "import glob, sys, vobject\n"
+                             "for path in sorted(glob.glob(sys.argv[1] + '/*.vcf')):\n"
+                             "    card = vobject.readOne(open(path, encoding='utf-8').read())\n"
+                             "    print(card.org.value[0])\n";
+        ASSERT_TRUE(FileManager::writeAtomically(folder.file("read.py.txt"), script));
+        std::string output = run(*python + " " + folder.file("read.py.txt") + " " + folder.path());
+        EXPECT_NE(output.find("Lone \xEF\xBF\xBD Garage\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("Demo Garage\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("(failed)"), std::string::npos) << output;
+    }
+    if (run("khard --version").find("version") != std::string::npos) {
+        ranOne = true;
+        testing_support::TemporaryDirectory configuration;
+        std::string phones = run(khardCommand(folder.path(), configuration) + " phone --parsable");
+        EXPECT_NE(phones.find("555-0199\tLone \xEF\xBF\xBD Garage\tdesk\xEF\xBF\xBD\n"), std::string::npos) << phones;
+        EXPECT_NE(phones.find("555-0142\tDemo Garage\twork\n"), std::string::npos) << phones;
+    }
+    if (!ranOne)
+        GTEST_SKIP() << "neither python3 with vobject nor khard is installed";
 }

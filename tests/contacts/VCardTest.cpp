@@ -84,7 +84,7 @@ TEST(VCardTest, ReadsCardsOfOtherPrograms)
     EXPECT_EQ(card->first("EMAIL")->parameterValues("TYPE"), (std::vector<std::string> {"INTERNET", "HOME"}));
     EXPECT_EQ(card->first("X-SOMETHING")->parameterValues("X-P"), std::vector<std::string> {"a;b:c"});
 
-    std::string written = card->serialize();
+    std::string written = card->serialize().value();
     EXPECT_TRUE(written.starts_with("BEGIN:VCARD\r\nVERSION:4.0\r\n"));
     EXPECT_NE(written.find("X-SOMETHING;X-P=\"a;b:c\":kept\\, as is\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("item1.X-CUSTOM-LABEL:desk\r\n"), std::string::npos) << written;
@@ -99,7 +99,7 @@ TEST(VCardTest, ParameterValuesCarryAnyText)
     std::string hostile = "a;b,c:d \"q\" ^ line\nbreak";
     card.properties().push_back({"", "TEL", {{"TYPE", {hostile}}}, "1"});
     card.properties().push_back({"", "NOTE", {}, "raw\nbreak"});  // a value never spills into a line of its own
-    std::string text = card.serialize();
+    std::string text = card.serialize().value();
     auto parsed = VCard::parse(text);
     ASSERT_TRUE(parsed) << text;
     ASSERT_EQ(parsed->properties().size(), 2u);

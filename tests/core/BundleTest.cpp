@@ -38,3 +38,20 @@ TEST(BundleTest, MissingOrUnreadableInfoGivesAnEmptyDictionary)
         EXPECT_FALSE(bundle->bundleIdentifier());
     }
 }
+
+// A program finds its bundle beside itself in a build tree and under
+// PREFIX/share/NAME once installed, wherever the prefix is.
+TEST(BundleTest, DefaultBundleOfABuiltAndOfAnInstalledProgram)
+{
+    testing_support::TemporaryDirectory dir;
+    ASSERT_FALSE(FileManager::createDirectory(dir.file("build/resources"), true).isError());
+    ASSERT_FALSE(FileManager::createDirectory(dir.file("prefix/bin"), true).isError());
+    ASSERT_FALSE(FileManager::createDirectory(dir.file("prefix/share/tool"), true).isError());
+    EXPECT_EQ(Bundle::defaultPathForExecutable(dir.file("build/tool")), dir.file("build/resources"));
+    EXPECT_EQ(Bundle::defaultPathForExecutable(dir.file("prefix/bin/tool")), dir.file("prefix/share/tool"));
+    EXPECT_EQ(Bundle::installedDataDirectory(dir.file("prefix/bin/tool")), dir.file("prefix/share/tool"));
+    // Neither: the folder beside it, which names the problem in any error.
+    EXPECT_EQ(Bundle::defaultPathForExecutable(dir.file("prefix/bin/other")), dir.file("prefix/bin/resources"));
+    EXPECT_FALSE(Bundle::installedDataDirectory(dir.file("prefix/bin/other")));
+    EXPECT_FALSE(Bundle::installedDataDirectory("tool"));
+}

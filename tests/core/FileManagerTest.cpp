@@ -3,9 +3,11 @@
 #include "TemporaryDirectory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,17 +39,35 @@ TEST(FileManagerTest, CreatesIntermediatesWritesAndReads)
     EXPECT_TRUE(FileManager::readFile(file, 3).isError());
 }
 
+// A file-size limit fails the write part-way whoever runs the test (root
+// too), so it is set in a child of its own; the child ignores SIGXFSZ so the
+// write reports EFBIG instead of killing it.
 TEST(FileManagerTest, FailedWriteLeavesTheOldFileIntact)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores directory permissions";
     testing_support::TemporaryDirectory dir;
     std::string file = dir.file("keep.txt");
     ASSERT_TRUE(FileManager::writeAtomically(file, std::string_view("original")));
-    ::chmod(dir.path().c_str(), 0500);
-    EXPECT_FALSE(FileManager::writeAtomically(file, std::string_view("replacement")));
-    ::chmod(dir.path().c_str(), 0700);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {4, 4};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(10);
+        auto written = FileManager::writeAtomically(file, std::string_view("a longer replacement"));
+        if (!written.isError())
+            ::_exit(11);
+        ::_exit(written.error().code() == -EFBIG ? 0 : 12);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: the write succeeded, 12: another error";
     EXPECT_EQ(FileManager::readFile(file).value(), "original");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> {"keep.txt"});  // the part-written temporary is gone
 }
 
 TEST(FileManagerTest, FailedRenameLeavesTheOldFileIntactAndNoTemporary)

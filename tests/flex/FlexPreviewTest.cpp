@@ -63,24 +63,42 @@ TEST(FlexPreviewTest, CommandWritesTheFrameAndRejectsBadArguments)
     EXPECT_NEAR((*written)->pixelAt(24, 24).green, 0.55, 0.02);
     EXPECT_EQ(Clock::shared().isManual(), false);
 
+    // What the command answers, where: the usage on standard output for
+    // --help, else the complaint, saying each part once.
     struct Case {
         std::vector<std::string> arguments;
         int status;
+        std::string says;
     } cases[] = {
-        {{markupPath, "--out", framePath}, 2},
-        {{markupPath, "--at", "soon", "--out", framePath}, 2},
-        {{markupPath, "--at", "-1", "--out", framePath}, 2},
-        {{markupPath, "--at", "1e9", "--out", framePath}, 2},
-        {{markupPath, "--at", "0.5", "--out"}, 2},
-        {{markupPath, "--at", "0.5", "--out", framePath, "--size", "0x48"}, 2},
-        {{markupPath, "--at", "0.5", "--out", framePath, "--frobnicate", "1"}, 2},
-        {{directory.path() + "/missing.json", "--at", "0.5", "--out", framePath}, 1},
-        {{markupPath, "--at", "0.5", "--out", directory.path() + "/no/such/dir/frame.png"}, 1},
+        {{"--help"}, 0, "usage: tarnwick-flex-preview"},
+        {{markupPath, "--at", "0.5", "--help"}, 0, "usage: tarnwick-flex-preview"},
+        {{markupPath, "--at", "1e3", "--out", framePath}, 0, "at 1000 s"},
+        {{markupPath, "--at", "0,2.5E-1", "--out", directory.path() + "/f-{t}.png"}, 0, "at 0.25 s"},
+        {{markupPath, "--out", framePath}, 2, "--at and --out are needed"},
+        {{markupPath, "--at", "soon", "--out", framePath}, 2, "not \"soon\""},
+        {{markupPath, "--at", "-1", "--out", framePath}, 2, "0 to 86400"},
+        {{markupPath, "--at", "1e9", "--out", framePath}, 2, "0 to 86400"},
+        {{markupPath, "--at", "0x10", "--out", framePath}, 2, "0 to 86400"},
+        {{markupPath, "--at", "0.5", "--out"}, 2, "--out needs a value"},
+        {{markupPath, "--at", "0.5", "--out", framePath, "--size", "0x48"}, 2, "--size"},
+        {{markupPath, "--at", "0.5", "--out", framePath, "--frobnicate", "1"}, 2, "unknown option --frobnicate"},
+        {{markupPath, "--at", "0.5", "--out", framePath, "--tap-at", "1"}, 2, "--tap-at needs --tap"},
+        {{directory.path() + "/missing.json", "--at", "0.5", "--out", framePath}, 1, "cannot read " + directory.path() + "/missing.json: "},
+        {{markupPath, "--at", "0.5", "--out", directory.path() + "/no/such/dir/frame.png"}, 1, "cannot write "},
     };
     for (const auto& c : cases) {
-        std::ostringstream quiet, complaint;
-        EXPECT_EQ(FlexPreview::run(c.arguments, quiet, complaint), c.status) << c.arguments[2];
-        EXPECT_FALSE(complaint.str().empty());
+        SCOPED_TRACE(c.arguments.back());
+        std::ostringstream said, complaint;
+        EXPECT_EQ(FlexPreview::run(c.arguments, said, complaint), c.status) << complaint.str();
+        const std::string answer = c.status == 0 ? said.str() : complaint.str();
+        size_t at = answer.find(c.says);
+        EXPECT_NE(at, std::string::npos) << answer;
+        if (c.status == 1) {
+            EXPECT_EQ(answer.find(c.says.substr(0, 12), at + 1), std::string::npos) << answer;  // the prefix once
+        }
+        if (c.status != 0) {
+            EXPECT_TRUE(said.str().empty()) << said.str();
+        }
     }
 
     std::string notMarkup = directory.path() + "/list.json";

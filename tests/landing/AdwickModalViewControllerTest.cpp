@@ -8,7 +8,9 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/AlertView.h"
 #include "platform/ui/controls/ImageView.h"
+#include "platform/web/PhoneURLHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -254,3 +256,40 @@ TEST_F(AdwickModalViewControllerTest, AnOwnerMayLetGoWhileThePageIsShown)
 }
 
 }  // namespace
+
+// A page that closes itself (a canvas's close command) while a phone screen
+// it opened covers it: the screen keeps the key, and when it closes the key
+// goes to the application's window, not to the page's window that has gone.
+TEST_F(AdwickModalViewControllerTest, APageClosedBehindAPhoneScreenLeavesAKeyWindowWhenTheScreenCloses)
+{
+    auto phone = PhoneURLHandler::create();
+    Application::shared().setSystemURLHandler(phone);
+    for (const char* address : {"mailto:hello@demo.test", "tel:555-0123"}) {
+        SCOPED_TRACE(address);
+        auto page = present(0);
+        advance(1);
+        ASSERT_TRUE(page->isKeyWindow());
+        ASSERT_TRUE(Application::shared().openURL(*URL::parse(address)));
+        advance(0.5);
+        page->relinquishScreen();
+        advance(1);
+        EXPECT_FALSE(page->modalWindow());
+        if (phone->currentScreen() == PhoneURLHandler::PhoneScreen::CallConfirmation) {
+            std::shared_ptr<AlertView> alert;
+            for (const auto& window : Application::shared().windows()) {
+                for (const auto& view : window->subviews()) {
+                    if (auto found = std::dynamic_pointer_cast<AlertView>(view))
+                        alert = found;
+                }
+            }
+            ASSERT_TRUE(alert);
+            alert->dismissWithClickedButtonIndex(1, false);  // Call
+            advance(0.5);
+            ASSERT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::Call);
+        }
+        EXPECT_TRUE(phone->screenWindow()->isKeyWindow());
+        phone->closeScreen();
+        EXPECT_TRUE(appWindow->isKeyWindow());
+    }
+    Application::shared().setSystemURLHandler(nullptr);
+}

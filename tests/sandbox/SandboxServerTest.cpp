@@ -312,6 +312,13 @@ TEST_F(SandboxServerTest, NextAdIsChosenByNameOrGivenVerbatimAndServedOnce)
     post(control, given);
     EXPECT_EQ(load(control).delegate->body, "next ad: (given answer)\n");
     EXPECT_EQ(load("http://ads.adwick.test/ad_source.php?s=pub").delegate->body, given);
+
+    // The names a picker offers: every catalog ad, one a line, in order.
+    std::string names;
+    for (const auto& ad : server().catalog().ads())
+        names += ad.name + "\n";
+    EXPECT_EQ(load("http://" + server().address() + "/_sandbox/catalog").delegate->body, names);
+    EXPECT_NE(names.find("07-url-banner\n"), std::string::npos);
 }
 
 TEST(SandboxServerStopTest, StopEndsEveryOpenConnectionAndJoinsItsWorkers)

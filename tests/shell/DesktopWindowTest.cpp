@@ -186,3 +186,37 @@ TEST_F(DesktopWindowTest, AWebPageLoadsAndShowsUnderTheWindowsLoop)
         g_main_context_iteration(nullptr, TRUE);
     g_source_remove(tick);
 }
+
+// F12 opens the ad inspector's panel and closes it again; a program without
+// an inspector takes no notice of the key.
+TEST_F(DesktopWindowTest, F12TogglesTheInspectorPanel)
+{
+    shell::DesktopWindow desktop("test", 1);
+    desktop.show();
+    ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_mapped(desktop.screenWidget()); }));
+    GtkWidget* toplevel = gtk_widget_get_toplevel(desktop.screenWidget());
+    auto pressF12 = [&] {
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
+        event->key.keyval = GDK_KEY_F12;
+        gboolean taken = FALSE;
+        g_signal_emit_by_name(toplevel, "key-press-event", event, &taken);
+        gdk_event_free(event);
+        return taken == TRUE;
+    };
+    EXPECT_FALSE(pressF12()) << "no inspector";
+
+    bool open = false;
+    std::vector<bool> asked;
+    shell::InspectorHooks hooks;
+    hooks.showPanel = [&](bool show) {
+        asked.push_back(show);
+        open = show;
+    };
+    hooks.isPanelOpen = [&] { return open; };
+    desktop.setInspector(hooks);
+    EXPECT_TRUE(pressF12());
+    EXPECT_TRUE(pressF12());
+    EXPECT_EQ(asked, (std::vector<bool> {true, false}));
+    desktop.close();
+}

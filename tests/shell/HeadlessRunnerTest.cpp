@@ -90,6 +90,64 @@ TEST_F(HeadlessRunnerTest, ATitleNobodyShowsStopsTheRun)
     EXPECT_EQ(presses_, 0);
 }
 
+// Only a button a finger could reach: one whose centre is on the screen.
+TEST_F(HeadlessRunnerTest, TapFindsOnlyButtonsWhoseCentreIsOnTheScreen)
+{
+    struct Case {
+        Rect frame;
+        bool found;
+    };
+    const Case cases[] = {
+        {{20, 100, 120, 40}, true},
+        {{20, 455, 120, 40}, true},   // centre at y = 475
+        {{20, 715, 146, 43}, false},  // below the screen
+        {{-200, 100, 120, 40}, false},
+        {{300, 100, 120, 40}, false},  // centre at x = 360
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame.y());
+        button_->setFrame(c.frame);
+        auto point = shell::HeadlessRunner::locateButton("Press me");
+        EXPECT_EQ(point.has_value(), c.found);
+    }
+    button_->setFrame({20, 715, 146, 43});
+    auto played = play("tap \"Press me\"\n");
+    ASSERT_TRUE(played.isError());
+    EXPECT_EQ(presses_, 0);
+
+    // On the screen, but cut away by a clipping container (a row scrolled
+    // out of its table's view).
+    auto clip = View::create({0, 100, 320, 100});
+    clip->setClipsToBounds(true);
+    window_->addSubview(clip);
+    button_->removeFromSuperview();
+    clip->addSubview(button_);
+    button_->setFrame({20, 30, 120, 40});
+    EXPECT_TRUE(shell::HeadlessRunner::locateButton("Press me"));
+    button_->setFrame({20, 150, 120, 40});
+    EXPECT_FALSE(shell::HeadlessRunner::locateButton("Press me"));
+}
+
+TEST_F(HeadlessRunnerTest, TheInspectorCommandOpensAndClosesThePanel)
+{
+    auto refused = play("inspector open\n");
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().localizedDescription(), "test:1: inspector: this program has no ad inspector");
+
+    std::vector<bool> asked;
+    bool open = false;
+    shell::InspectorHooks hooks;
+    hooks.showPanel = [&](bool show) {
+        asked.push_back(show);
+        open = show;
+    };
+    hooks.isPanelOpen = [&] { return open; };
+    runner_.setInspector(hooks);
+    auto played = play("inspector open\ninspector open\ninspector close\n");
+    ASSERT_FALSE(played.isError()) << played.error().description();
+    EXPECT_EQ(asked, (std::vector<bool> {true, true, false}));
+}
+
 TEST_F(HeadlessRunnerTest, NextAdTellsTheSandboxWhichAdComesNext)
 {
     {

@@ -24,11 +24,12 @@ waitfor "Adwick: Did receive ad" 2.5
 waitfor "ready"
 settle 3
 stats
+inspector open
 quit
 )", "s.txt");
     ASSERT_FALSE(script.isError()) << script.error().description();
     const auto& commands = script->commands();
-    ASSERT_EQ(commands.size(), 15u);
+    ASSERT_EQ(commands.size(), 16u);
     EXPECT_EQ(commands[0].kind, Kind::TapPoint);
     EXPECT_EQ(commands[0].point.y, 20.5f);
     EXPECT_EQ(commands[1].kind, Kind::TapTitle);
@@ -51,7 +52,9 @@ quit
     EXPECT_EQ(commands[12].kind, Kind::Settle);
     EXPECT_EQ(commands[12].seconds, 3);
     EXPECT_EQ(commands[13].kind, Kind::Stats);
-    EXPECT_EQ(commands[14].kind, Kind::Quit);
+    EXPECT_EQ(commands[14].kind, Kind::Inspector);
+    EXPECT_EQ(commands[14].text, "open");
+    EXPECT_EQ(commands[15].kind, Kind::Quit);
 }
 
 TEST(HeadlessScriptTest, ErrorsNameTheLine)
@@ -71,6 +74,8 @@ TEST(HeadlessScriptTest, ErrorsNameTheLine)
         { "settle 0", "s.txt:1: settle takes at most a number of seconds, more than 0 and at most 600" },
         { "quit now", "s.txt:1: quit takes no arguments" },
         { "stats all", "s.txt:1: stats takes no arguments" },
+        { "inspector", "s.txt:1: inspector needs open or close" },
+        { "inspector toggle", "s.txt:1: inspector needs open or close" },
         { "screenshot \"\"", "s.txt:1: a screenshot name cannot be empty" },
         { "wait 3601", "s.txt:1: wait takes at most 3600 seconds" },
         { "wait 1e300", "s.txt:1: wait takes at most 3600 seconds" },
@@ -100,7 +105,7 @@ TEST(HeadlessScriptTest, ErrorsNameTheLine)
 TEST(ShellOptionsTest, ReadsOptionsAndRejectsMistakes)
 {
     auto options = shell::ShellOptions::parse({ "--headless", "--scale", "1", "--script", "s.txt", "--output", "out", "--audio", "disk:a.wav",
-        "--location", "1,2", "--virtual-time" });
+        "--location", "1,2", "--virtual-time", "--inspect", "events.jsonl" });
     ASSERT_FALSE(options.isError());
     EXPECT_EQ(options->mode, shell::ShellOptions::Mode::Headless);
     EXPECT_EQ(options->scale, 1);
@@ -109,10 +114,11 @@ TEST(ShellOptionsTest, ReadsOptionsAndRejectsMistakes)
     EXPECT_EQ(options->audio, "disk:a.wav");
     EXPECT_EQ(options->location, "1,2");
     EXPECT_TRUE(options->virtualTime);
+    EXPECT_EQ(options->inspectPath, "events.jsonl");
 
-    for (auto bad : std::vector<std::vector<std::string>> { { "--scale", "3" }, { "--script" }, { "--frobnicate" } })
+    for (auto bad : std::vector<std::vector<std::string>> { { "--scale", "3" }, { "--script" }, { "--frobnicate" }, { "--inspect" }, { "--inspect", "" } })
         EXPECT_TRUE(shell::ShellOptions::parse(bad).isError()) << bad[0];
     std::string usage = shell::ShellOptions::usage("tarnwick");
-    for (auto option : { "--window", "--headless", "--scale", "--script", "--output", "--virtual-time", "--audio", "--location", "--bundle", "--log", "--help" })
+    for (auto option : { "--window", "--headless", "--scale", "--script", "--output", "--virtual-time", "--audio", "--location", "--bundle", "--log", "--inspect", "--help" })
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }

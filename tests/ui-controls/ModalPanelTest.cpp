@@ -1,6 +1,8 @@
 #include "ControlsTestSupport.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/controls/ActionSheet.h"
 #include "platform/ui/controls/ActionSheetDelegate.h"
 #include "platform/ui/controls/AlertView.h"
@@ -148,3 +150,53 @@ TEST_F(ModalPanelTest, ActionSheetSlidesUpFromTheToolbarAndReportsTheTappedIndex
 }
 
 }  // namespace
+
+// However long its texts, a panel shows every button on the screen, where a
+// finger reaches it.
+TEST_F(ModalPanelTest, PanelsWithTextsTallerThanTheScreenKeepTheirButtonsOnIt)
+{
+    std::string lineBreaks(250, '\n');
+    std::string digits(1500, '5');
+    std::string words;
+    for (int n = 0; n < 400; ++n)
+        words += "word ";
+    struct Case {
+        std::string title;
+        std::string message;
+        std::vector<std::string> others;
+    };
+    const Case cases[] = {
+        {"Add " + lineBreaks + " to your Address Book?", "", {"Add"}},
+        {digits, "", {"Call"}},
+        {"Title", words + lineBreaks + words, {"One", "Two", "Three"}},
+        {words, words, {"Ok"}},
+        {std::string(100000, '5'), std::string(100000, '\n'), {"Call"}},
+    };
+    Rect screen = Screen::mainScreen().bounds();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.substr(0, 20) + " / " + std::to_string(c.message.size()));
+        auto recorder = std::make_shared<Recorder>();
+        auto alert = AlertView::create(c.title, c.message, recorder, "Cancel", c.others);
+        alert->show();
+        advance(ControlStyle::PresentDuration);
+        Rect panel = alert->convertRectToView(alert->bounds(), nullptr);
+        EXPECT_TRUE(screen.contains(panel)) << panel.y() << " + " << panel.height();
+        for (int i = 0; i < alert->numberOfButtons(); ++i) {
+            Rect button = alert->buttonAtIndex(i)->convertRectToView(alert->buttonAtIndex(i)->bounds(), nullptr);
+            EXPECT_TRUE(screen.contains(button)) << alert->buttonTitleAtIndex(i) << " at " << button.y();
+        }
+        ASSERT_TRUE(Compositor(1).renderScreen());
+        tap(centerOnScreen(*alert->buttonAtIndex(0)));
+        advance(0.5);
+        EXPECT_EQ(recorder->events, (std::vector<std::string> {"clicked 0", "dismissed 0"}));
+    }
+
+    auto sheet = ActionSheet::create(words + lineBreaks, {}, "Cancel", "Delete", {"Open in Browser", "Email link"});
+    sheet->showInView(window);
+    advance(ControlStyle::PresentDuration);
+    for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+        Rect button = sheet->buttonAtIndex(i)->convertRectToView(sheet->buttonAtIndex(i)->bounds(), nullptr);
+        EXPECT_TRUE(screen.contains(button)) << sheet->buttonTitleAtIndex(i) << " at " << button.y();
+    }
+    sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+}

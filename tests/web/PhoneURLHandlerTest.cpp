@@ -198,3 +198,78 @@ TEST(PhoneMailtoTest, ParsesTheFields)
 }
 
 }  // namespace
+
+// A number longer than the call screen can show whole, or one holding a
+// control character, is not dialled, nor asked about.
+TEST_F(PhoneURLHandlerTest, TheCallScreenTakesOnlyASaneNumber)
+{
+    struct Case {
+        std::string address;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"tel:" + std::string(PhoneURLHandler::maximumNumberDigits, '5'), true},
+        {"tel:+1%20(555)%200123,,4567%23", true},
+        {"tel:" + std::string(PhoneURLHandler::maximumNumberDigits + 1, '5'), false},
+        {"tel:" + std::string(1500, '5'), false},
+        {"tel:" + std::string(100000, '5'), false},
+        {"tel:" + std::string(PhoneURLHandler::maximumNumberBytes + 1, '-'), false},
+        {"tel:555%0A0123", false},
+        {"tel:", false},
+    };
+    Rect screen = Screen::mainScreen().bounds();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.substr(0, 60));
+        auto parsed = URL::parse(c.address);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(Application::shared().openURL(*parsed), c.asks);
+        RunLoop::main().runFor(0.5);
+        std::shared_ptr<AlertView> alert;
+        for (const auto& window : Application::shared().windows()) {
+            if (!alert)
+                alert = find<AlertView>(window);
+        }
+        EXPECT_EQ(bool(alert), c.asks);
+        if (!alert)
+            continue;
+        EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::CallConfirmation);
+        for (int i = 0; i < alert->numberOfButtons(); ++i) {
+            auto button = alert->buttonAtIndex(i);
+            EXPECT_TRUE(screen.contains(button->convertRectToView(button->bounds(), nullptr)));
+        }
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        RunLoop::main().runFor(0.5);
+        EXPECT_TRUE(appWindow->isKeyWindow());
+    }
+}
+
+// A landing page closing itself while a phone screen covers it leaves the
+// key to the screen; when the screen closes, the key goes back to a window
+// still shown, not to the landing page's window that has gone.
+TEST_F(PhoneURLHandlerTest, AScreenClosingAfterTheWindowBelowItClosedGivesTheKeyToAWindowShown)
+{
+    for (const char* address : {"mailto:hello@demo.test", "tel:555-0123"}) {
+        SCOPED_TRACE(address);
+        auto landing = Window::create(Screen::mainScreen().bounds());
+        landing->setWindowLevel(1);
+        landing->makeKeyAndVisible();
+        ASSERT_TRUE(Application::shared().openURL(url(address)));
+        RunLoop::main().runFor(0.5);
+        landing->setHidden(true);
+        if (phone->currentScreen() == PhoneURLHandler::PhoneScreen::CallConfirmation) {
+            std::shared_ptr<AlertView> alert;
+            for (const auto& window : Application::shared().windows()) {
+                if (!alert)
+                    alert = find<AlertView>(window);
+            }
+            ASSERT_TRUE(alert);
+            // Call: the call screen opens with nothing key below it, then ends.
+            alert->dismissWithClickedButtonIndex(1, false);
+            RunLoop::main().runFor(0.5);
+            EXPECT_EQ(phone->currentScreen(), PhoneURLHandler::PhoneScreen::Call);
+            EXPECT_TRUE(phone->screenWindow()->isKeyWindow());
+        }
+        phone->closeScreen();
+        EXPECT_TRUE(appWindow->isKeyWindow());
+    }
+}

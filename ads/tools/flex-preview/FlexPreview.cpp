@@ -98,10 +98,11 @@ void addViews(View& parent, const Value& list, int depth)
     }
 }
 
+// Plain or exponent notation ("1e3"), with a point whatever the locale.
 std::optional<double> parseNumber(std::string_view text)
 {
     double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -109,17 +110,29 @@ std::optional<double> parseNumber(std::string_view text)
 
 Error usageError(const std::string& message) { return Error(FlexPreview::errorDomain, UsageError, message); }
 
+// The file layer's messages already say what failed and on which path.
+std::string fileError(const Error& error, const std::string& what, const std::string& path)
+{
+    return error.message().value_or(what + " " + path);
+}
+
 }  // namespace
 
 std::string FlexPreview::usage()
 {
     return "usage: tarnwick-flex-preview MARKUP.json --at SECONDS[,SECONDS...] --out FRAME.png [--size WxH] [--scale N]\n"
-           "       [--assets FOLDER [--tap X,Y] [--tap-at SECONDS]]   (several times: \"{t}\" in FRAME.png)";
+           "       [--assets FOLDER [--tap X,Y [--tap-at SECONDS]]]   (several times: \"{t}\" in FRAME.png)\n"
+           "       tarnwick-flex-preview --help";
 }
 
 platform::ErrorOr<FlexPreview::Options> FlexPreview::parseArguments(std::span<const std::string> arguments)
 {
     Options options;
+    if (std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) { return a == "--help" || a == "-h"; }) !=
+        arguments.end()) {
+        options.help = true;
+        return options;
+    }
     bool haveAt = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -182,7 +195,9 @@ platform::ErrorOr<FlexPreview::Options> FlexPreview::parseArguments(std::span<co
         return usageError("a markup file, --at and --out are needed");
     if (options.times.size() > 1 && options.outputPath.find("{t}") == std::string::npos)
         return usageError("several times need \"{t}\" in the --out path");
-    if ((options.tap || options.tapAt) && options.assetsPath.empty())
+    if (options.tapAt && !options.tap)
+        return usageError("--tap-at needs --tap X,Y");
+    if (options.tap && options.assetsPath.empty())
         return usageError("--tap needs the whole ad: give --assets");
     return options;
 }
@@ -218,9 +233,13 @@ int FlexPreview::run(std::span<const std::string> arguments, std::ostream& out, 
         err << options.error().message().value_or("") << "\n" << usage() << "\n";
         return 2;
     }
+    if (options->help) {
+        out << usage() << "\n";
+        return 0;
+    }
     auto text = platform::FileManager::readFile(options->markupPath, 16u * 1024 * 1024);
     if (!text) {
-        err << "cannot read " << options->markupPath << ": " << text.error().message().value_or("") << "\n";
+        err << fileError(text.error(), "cannot read", options->markupPath) << "\n";
         return 1;
     }
     auto markup = markupFromJSON(*text);
@@ -256,7 +275,7 @@ int FlexPreview::writeFrame(const platform::Image* image, const std::string& pat
         return 1;
     }
     if (auto written = platform::FileManager::writeAtomically(path, *png); !written) {
-        err << "cannot write " << path << ": " << written.error().message().value_or("") << "\n";
+        err << fileError(written.error(), "cannot write", path) << "\n";
         return 1;
     }
     out << "wrote " << path << " (" << image->pixelWidth() << "x" << image->pixelHeight() << " pixels) at " << at << " s\n";

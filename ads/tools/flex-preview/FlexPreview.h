@@ -35,6 +35,7 @@ public:
         std::string assetsPath;
         std::optional<platform::Point> tap;  // a scripted tap, in points of the banner
         std::optional<double> tapAt;         // when; the last frame's time by default
+        bool help = false;                   // --help: print the usage and stop
     };
 
     // Command-line arguments without the program name.

@@ -1,8 +1,10 @@
 #include "platform/ui/controls/ActionSheet.h"
 
+#include "platform/core/UTF8.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/GraphicsStateSaver.h"
 #include "platform/gfx/TextLayout.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/controls/ActionSheetDelegate.h"
 #include "platform/ui/controls/ControlStyle.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 constexpr float titleFontSize = 13;
 constexpr float buttonGap = 8;
+// More text than a screenful can show is never laid out.
+constexpr size_t shownTitleBytes = 8 * 1024;
 
 }  // namespace
 
@@ -42,12 +46,12 @@ void ActionSheet::showFromToolbar(const std::shared_ptr<View>&) { present(); }
 
 void ActionSheet::showInView(const std::shared_ptr<View>&) { present(); }
 
-float ActionSheet::titleHeight() const
+float ActionSheet::titleHeight(float limit) const
 {
-    if (title_.empty())
+    auto font = ControlStyle::font(titleFontSize);
+    if (title_.empty() || limit < font->lineHeight())
         return 0;
-    float width = ControlStyle::AlertWidth;
-    return TextLayout::measure(title_, *ControlStyle::font(titleFontSize), {width, 1000}).height;
+    return TextLayout::measure(UTF8::prefix(title_, shownTitleBytes), *font, {ControlStyle::AlertWidth, limit}).height;
 }
 
 void ActionSheet::layoutPanel(const Rect& screen)
@@ -55,9 +59,19 @@ void ActionSheet::layoutPanel(const Rect& screen)
     constexpr float pad = ControlStyle::SheetPadding;
     float width = screen.width();
     float buttonWidth = width - 2 * pad;
+    float buttons = 0;
+    for (int i = 0; i < numberOfButtons(); ++i)
+        buttons += ControlStyle::SheetButtonHeight + buttonGap + (i == cancelButtonIndex() && i > 0 ? buttonGap : 0);
+    // The title takes what the buttons leave below the status bar.
+    float room = screen.height() - Screen::StatusBarHeight - pad - (buttons + pad - buttonGap) - (buttonGap + 2);
+    float lineHeight = ControlStyle::font(titleFontSize)->lineHeight();
+    titleHeight_ = titleHeight(room + lineHeight);
+    titleCut_ = titleHeight_ > room || title_.size() > shownTitleBytes;
+    if (titleHeight_ > room)
+        titleHeight_ = titleHeight(room);
     float y = pad;
-    if (float h = titleHeight(); h > 0)
-        y += h + buttonGap + 2;
+    if (titleHeight_ > 0)
+        y += titleHeight_ + buttonGap + 2;
     for (int i = 0; i < numberOfButtons(); ++i) {
         if (i == cancelButtonIndex() && i > 0)
             y += buttonGap;
@@ -100,15 +114,17 @@ void ActionSheet::drawRect(GraphicsContext& context, const Rect&)
         context.setFillColor(Color::fromWhite(1, 0.45f));
         context.fillRect({b.x(), b.y(), b.width(), 1});
     }
-    if (title_.empty())
+    if (title_.empty() || titleHeight_ <= 0)
         return;
     Rect r {b.x() + ControlStyle::SheetPadding, b.y() + ControlStyle::SheetPadding, b.width() - 2 * ControlStyle::SheetPadding,
-        titleHeight()};
+        titleHeight_};
     auto font = ControlStyle::font(titleFontSize);
+    std::string_view shown = UTF8::prefix(title_, shownTitleBytes);
+    LineBreakMode mode = titleCut_ ? LineBreakMode::TruncateTail : LineBreakMode::WordWrap;
     context.setFillColor(Color::fromWhite(0, 0.6f));
-    TextLayout::draw(context, title_, r.offset(0, -1), *font, LineBreakMode::WordWrap, TextAlignment::Center);
+    TextLayout::draw(context, shown, r.offset(0, -1), *font, mode, TextAlignment::Center);
     context.setFillColor(Color::white());
-    TextLayout::draw(context, title_, r, *font, LineBreakMode::WordWrap, TextAlignment::Center);
+    TextLayout::draw(context, shown, r, *font, mode, TextAlignment::Center);
 }
 
 }  // namespace platform

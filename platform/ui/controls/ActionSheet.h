@@ -41,7 +41,12 @@ protected:
     void panelDidDismiss(int) override;
 
 private:
-    float titleHeight() const;
+    // The title's height when it may take at most `limit`; what does not
+    // fit is cut so the buttons stay on the screen.
+    float titleHeight(float limit) const;
+
+    float titleHeight_ = 0;
+    bool titleCut_ = false;
 
     std::string title_;
     std::weak_ptr<ActionSheetDelegate> delegate_;

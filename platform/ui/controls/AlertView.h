@@ -13,7 +13,9 @@ class AlertViewDelegate;
 // A dark, glassy panel in the middle of a dimmed screen with a title, a
 // message and buttons. The cancel button, when there is one, has index 0;
 // the other buttons follow in order. Two buttons stand side by side (cancel
-// on the left), more are stacked with the cancel button at the bottom.
+// on the left), more are stacked with the cancel button at the bottom. The
+// panel always fits the screen with its buttons: a text too long for it is
+// cut, the message first, and ends in an ellipsis.
 class AlertView : public ModalPanel {
 public:
     static std::shared_ptr<AlertView> create(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
@@ -43,10 +45,18 @@ protected:
 
 private:
     struct TextLayoutInfo {
-        float titleHeight;
-        float messageHeight;
+        float titleHeight = 0;
+        float messageHeight = 0;
+        bool cut = false;  // some of the text did not fit the screen
     };
-    TextLayoutInfo measureText() const;
+    // How much of the title and message show when the text may take this
+    // height: the message gives way first, then the title.
+    TextLayoutInfo measureText(float maximumHeight) const;
+    // Places the buttons from the top of their area; returns its height.
+    float layOutButtons();
+
+    TextLayoutInfo text_;
+    bool laidOut_ = false;
 
     std::string title_;
     std::string message_;

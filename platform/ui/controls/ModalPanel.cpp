@@ -113,8 +113,7 @@ void ModalPanel::finishDismissal(int buttonIndex)
     if (window)
         window->setHidden(true);
     dimming_.reset();
-    if (auto previous = previousKeyWindow_.lock(); previous && !previous->isHidden())
-        previous->makeKeyWindow();
+    Application::shared().restoreKeyWindow(previousKeyWindow_.lock());
     keepAlive_.reset();
     dismissing_ = false;
     setUserInteractionEnabled(true);
