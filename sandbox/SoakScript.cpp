@@ -162,6 +162,9 @@ std::vector<std::string> SoakScript::growth(const std::vector<Sample>& samples, 
     }
     for (size_t i = referenceEnd + 1; i < samples.size(); ++i) {
         for (const auto& [name, value] : samples[i]) {
+            // High-water marks, not levels: they only ever rise.
+            if (name == "peak_rss_kb" || name == "longest_turn_ms")
+                continue;
             long allowance = name == "rss_kb" || name == "heap_kb" ? rssAllowanceKB : 0;
             if (highest.contains(name) && value > highest[name] + allowance)
                 findings.push_back(name + " grew from " + std::to_string(highest[name]) + " to " + std::to_string(value) + " at sample " + std::to_string(i));

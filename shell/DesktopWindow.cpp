@@ -1,6 +1,7 @@
 #include "shell/DesktopWindow.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
@@ -96,7 +97,9 @@ void DesktopWindow::didRunLoop(void* self) { static_cast<DesktopWindow*>(self)->
 gboolean DesktopWindow::onDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
     auto* self = static_cast<DesktopWindow*>(data);
+    double started = RunLoop::realTime();
     auto image = Compositor(self->scale_).renderScreen();
+    RunLoop::main().noteMainThreadWork(RunLoop::realTime() - started);
     cairo_set_source_surface(cr, image->cairoSurface(), 0, 0);
     cairo_paint(cr);
     return TRUE;

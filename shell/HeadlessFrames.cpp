@@ -1,6 +1,7 @@
 #include "shell/HeadlessFrames.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 
@@ -31,7 +32,9 @@ bool HeadlessFrames::drawIfDue(bool clockStandsStill)
     bool wanted = changed(now);
     if (!(wanted && clockStandsStill) && !(due && (wanted || moving(now))))
         return false;
+    double started = RunLoop::realTime();
     Compositor(scale_).displayWindows(Application::shared().windows(), now);
+    RunLoop::main().noteMainThreadWork(RunLoop::realTime() - started);
     didDraw();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/core/LiveObjectCounter.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
+#include "platform/core/ProcessMemory.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/URL.h"
 #include "platform/gfx/Image.h"
@@ -24,6 +25,7 @@
 #include "shell/KeyboardInput.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -92,20 +94,6 @@ ErrorOrVoid stopRequested()
 }
 
 // The resident set, from the kernel's page counts; 0 when it cannot be read.
-long residentKilobytes()
-{
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
-    if (!file)
-        return 0;
-    long totalPages = 0;
-    long residentPages = 0;
-    int read = std::fscanf(file, "%ld %ld", &totalPages, &residentPages);
-    std::fclose(file);
-    if (read != 2)
-        return 0;
-    return residentPages * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
 std::string describe(Point point)
 {
     return "(" + NumberText::fixed(point.x, 0) + ", " + NumberText::fixed(point.y, 0) + ")";
@@ -511,7 +499,9 @@ std::string HeadlessRunner::statsLine()
 {
     // The heap in use beside the resident set tells growth from fragmentation.
     struct mallinfo2 heap = ::mallinfo2();
-    std::string line = "stats: rss_kb=" + std::to_string(residentKilobytes()) + " heap_kb=" + std::to_string((heap.uordblks + heap.hblkhd) / 1024);
+    std::string line = "stats: rss_kb=" + std::to_string(ProcessMemory::residentKilobytes()) + " heap_kb=" + std::to_string((heap.uordblks + heap.hblkhd) / 1024);
+    line += " peak_rss_kb=" + std::to_string(ProcessMemory::peakResidentKilobytes());
+    line += " longest_turn_ms=" + std::to_string(std::lround(RunLoop::main().longestTurnSeconds() * 1000));
     for (const auto& [name, count] : LiveObjectCounter::all())
         line += " " + name + "=" + std::to_string(count);
     return line;
@@ -520,7 +510,9 @@ std::string HeadlessRunner::statsLine()
 ErrorOrVoid HeadlessRunner::screenshot(const std::string& name)
 {
     RunLoop::main().runUntilIdle();
+    double started = RunLoop::realTime();
     auto image = Compositor(screenshotScale).renderScreen();
+    RunLoop::main().noteMainThreadWork(RunLoop::realTime() - started);
     frames_.didDraw();
     auto png = image->encodePNG();
     if (png.isError())

@@ -55,8 +55,10 @@ public:
     // Tells the sandbox ad network which catalog ad it serves next.
     static platform::ErrorOrVoid chooseNextSandboxAd(const std::string& name);
 
-    // "stats: rss_kb=N heap_kb=N" and the live objects of every counted kind
-    // ("ads=N downloads=N ... webviews=N"), for watching a long run.
+    // "stats: rss_kb=N heap_kb=N peak_rss_kb=N longest_turn_ms=N" (the
+    // highest resident set and the longest main-thread stall so far) and the
+    // live objects of every counted kind ("ads=N downloads=N ... webviews=N"),
+    // for watching a long run.
     static std::string statsLine();
 
     static constexpr const char* errorDomain = "HeadlessRunnerErrorDomain";

@@ -81,16 +81,6 @@ Error assetsTooLarge(const std::string& what)
 }
 
 // At most `limit` bytes, cut at a character boundary.
-std::string limitedText(std::string_view text, size_t limit)
-{
-    if (text.size() <= limit)
-        return std::string(text);
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end));
-}
-
 struct ColorCache {
     std::optional<std::optional<Color>> primaryText;
     std::optional<std::optional<Color>> secondaryText;
@@ -339,7 +329,7 @@ std::shared_ptr<View> AdwickFlexAd::labelFromDictionary(const Value& element, co
     auto label = AdwickLabelView::create(frame);
     label->setBackgroundColor(Color::clear());
     if (const Value* text = stringFor(element, "x"))
-        label->setText(limitedText(text->asString(), maximumTextBytes));
+        label->setText(std::string(UTF8::prefix(text->asString(), maximumTextBytes)));
     float size = std::clamp(Parsing::floatWithValue(element.find("fs"), Font::systemFontSize), Font::minimumPointSize,
                             maximumFontSize);
     std::shared_ptr<Font> font;

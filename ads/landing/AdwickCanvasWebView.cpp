@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Timer.h"
+#include "platform/core/UTF8.h"
 #include "platform/net/URLRequest.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
@@ -33,6 +34,12 @@ std::shared_ptr<AdwickCanvasWebView> AdwickCanvasWebView::sharedSelf()
 }
 
 URL AdwickCanvasWebView::canvasPageURL() { return *URL::parse(AdwickNetworkHosts::staticContentURL(canvasPagePath)); }
+
+void AdwickCanvasWebView::setCanvasTitle(std::string title)
+{
+    title.resize(UTF8::prefix(title, maximumTitleBytes).size());
+    canvasTitle_ = std::move(title);
+}
 
 void AdwickCanvasWebView::setCanvasUrl(const std::optional<URL>& url)
 {

@@ -51,7 +51,10 @@ public:
     const std::string& canvasUrl() const { return canvasUrl_; }
     void setCanvasUrl(const std::optional<platform::URL>& url);
     const std::string& canvasTitle() const { return canvasTitle_; }
-    void setCanvasTitle(std::string title) { canvasTitle_ = std::move(title); }
+    // The ad's title, from the ad server, goes into a script for the page:
+    // its first maximumTitleBytes only (cut between characters).
+    void setCanvasTitle(std::string title);
+    static constexpr size_t maximumTitleBytes = 4096;
 
     // True until the canvas page has been recognised and told its address
     // and title.

@@ -6,6 +6,7 @@
 #include "json/JSONDeserializer.h"
 #include "platform/core/ASCII.h"
 #include "platform/core/URL.h"
+#include "platform/core/UTF8.h"
 #include "platform/gfx/Font.h"
 #include "platform/net/URLRequest.h"
 #include "platform/ui/NotificationCenter.h"
@@ -53,6 +54,13 @@ void AdwickSearchViewController::presentFromView(const std::shared_ptr<View>& ba
     originalAdView_ = bannerView;
     originalAd_ = ad;
     commandeerScreenFromAdView(bannerView, TransitionAdMoveToTop);
+}
+
+void AdwickSearchViewController::setPlaceholderText(std::optional<std::string> text)
+{
+    if (text && text->size() > maximumPlaceholderBytes)
+        text->resize(UTF8::prefix(*text, maximumPlaceholderBytes).size());
+    placeholderText_ = std::move(text);
 }
 
 void AdwickSearchViewController::loadViewWithBounds(const Rect& bounds)

@@ -56,7 +56,10 @@ public:
     const std::shared_ptr<const platform::Image>& tileImage() const { return tileImage_; }
     void setTileImage(std::shared_ptr<const platform::Image> image) { tileImage_ = std::move(image); }
     const std::optional<std::string>& placeholderText() const { return placeholderText_; }
-    void setPlaceholderText(std::optional<std::string> text) { placeholderText_ = std::move(text); }
+    // Kept to its first maximumPlaceholderBytes (cut between characters): it
+    // comes from the ad server, and a field shows one line of it.
+    void setPlaceholderText(std::optional<std::string> text);
+    static constexpr size_t maximumPlaceholderBytes = 4096;
     const std::optional<std::string>& webpageURL() const { return webpageURL_; }
     void setWebpageURL(std::optional<std::string> url) { webpageURL_ = std::move(url); }
 

@@ -5,6 +5,7 @@
 #include "platform/core/AppContainer.h"
 #include "platform/core/FileManager.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/UTF8.h"
 #include "platform/core/UserDefaults.h"
 
 #include <algorithm>
@@ -169,6 +170,6 @@ std::string AdwickLocalizer::localizedStringForKey(std::string_view key)
     loadStrings();
     const Value* value = strings_->find(key);
     if (value && value->isString() && !value->asString().empty())
-        return value->string();
+        return std::string(UTF8::prefix(value->asString(), maximumTranslationBytes));
     return std::string(key);
 }

@@ -28,7 +28,11 @@ public:
     std::optional<std::string> currentLocale() const;
 
     void downloadResourcesIfNecessary();
+    // The table's translation of key (its first maximumTranslationBytes,
+    // cut between characters: the table comes from the server and is kept
+    // on disk, and a translation labels a banner), else the key itself.
     std::string localizedStringForKey(std::string_view key);
+    static constexpr size_t maximumTranslationBytes = 1024;
     void loadStrings();
 
     static std::string cacheDirectory();

@@ -3,6 +3,7 @@
 #include "ads/core/AdwickAd.h"
 #include "ads/core/AdwickController.h"
 #include "ads/flex/AdwickFlexAd.h"
+#include "platform/ui/DrawingBudget.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Transaction.h"
 
@@ -19,6 +20,7 @@ AdwickFlexAdContainerView::AdwickFlexAdContainerView(const Rect& frame) : Adwick
 {
     setOpaque(true);
     setUiTag("container");
+    setDrawingBudget(DrawingBudget::create(maximumDrawingBytes, maximumDrawingSecondsPerFrame));
 }
 
 AdwickFlexAdContainerView::~AdwickFlexAdContainerView() = default;

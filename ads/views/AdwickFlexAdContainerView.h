@@ -17,6 +17,14 @@ public:
     static std::shared_ptr<AdwickFlexAdContainerView> create(const platform::Rect& frame);
     ~AdwickFlexAdContainerView() override;
 
+    // What the cached drawing of the whole ad may take (its drawing budget):
+    // thirteen full screens at 2x. Markup may ask for 512 views of a million
+    // points a side; past this, views show their background only.
+    static constexpr size_t maximumDrawingBytes = 32 * 1024 * 1024;
+    // And the time its views may spend drawing in one frame; the rest is
+    // drawn in the frames that follow.
+    static constexpr double maximumDrawingSecondsPerFrame = 0.05;
+
     // An ad that owns this container (through its flex ad) is held weakly.
     void setAd(std::shared_ptr<AdwickAd>) override;
 

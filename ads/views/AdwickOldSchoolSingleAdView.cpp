@@ -3,6 +3,7 @@
 #include "ads/core/AdwickAd.h"
 #include "ads/core/AdwickController.h"
 #include "ads/services/AdwickLocalizer.h"
+#include "platform/core/UTF8.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/GraphicsStateSaver.h"
@@ -16,25 +17,6 @@
 #include <numbers>
 
 using namespace platform;
-
-namespace {
-
-// A banner shows a few lines at most; the ad server may send megabytes. Laying
-// out only the first few kilobytes (cut between characters) shows the same
-// lines and keeps a hostile text from stalling the drawing.
-constexpr size_t maximumTextBytes = 4096;
-
-std::string_view visiblePrefix(std::string_view text)
-{
-    if (text.size() <= maximumTextBytes)
-        return text;
-    size_t end = maximumTextBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
-}  // namespace
 
 std::shared_ptr<AdwickOldSchoolSingleAdView> AdwickOldSchoolSingleAdView::create(const Rect& frame)
 {
@@ -111,7 +93,7 @@ void AdwickOldSchoolSingleAdView::drawTextAd(GraphicsContext& context, const Adw
     float actionWidth = ad.actionImage() ? ad.actionImage()->size().width : 0;
     float X = S.width + iconInset + textGap;
     float R = W - iconInset - actionWidth - textGap;
-    std::string_view text = ad.text() ? visiblePrefix(*ad.text()) : std::string_view();
+    std::string_view text = ad.text() ? UTF8::prefix(*ad.text(), maximumTextBytes) : std::string_view();
     Size T = TextLayout::measure(text, *bold, Size(std::max(0.0f, R - X), H));
     auto labelFont = Font::withName("Helvetica", 9.5f);
     std::string label = AdwickLocalizer::sharedLocalizer().localizedStringForKey("Ads by Adwick");

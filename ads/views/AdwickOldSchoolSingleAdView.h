@@ -26,6 +26,10 @@ public:
     static std::shared_ptr<AdwickOldSchoolSingleAdView> create(const platform::Rect& frame);
     ~AdwickOldSchoolSingleAdView() override;
 
+    // A banner shows a few lines at most; the ad server may send megabytes.
+    // The ad views take only this much of a text (cut between characters).
+    static constexpr size_t maximumTextBytes = 4096;
+
     void setAd(std::shared_ptr<AdwickAd>) override;
     // Replaces the action icon subview, which is the view that pulses on a click.
     virtual void setActionIcon(std::shared_ptr<const platform::Image>);

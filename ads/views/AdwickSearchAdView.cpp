@@ -4,6 +4,7 @@
 #include "ads/landing/AdwickSearchBar.h"
 #include "ads/services/AdwickLocalizer.h"
 #include "platform/core/Clock.h"
+#include "platform/core/UTF8.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/Image.h"
@@ -60,7 +61,7 @@ void AdwickSearchAdView::composeSearchAdImage()
 
     auto bar = SearchBar::create(c.searchBar);
     bar->setTintColor(ad_->backgroundColor());
-    bar->setPlaceholder(ad_->text().value_or(""));
+    bar->setPlaceholder(std::string(UTF8::prefix(ad_->text().value_or(""), maximumTextBytes)));
     std::shared_ptr<Image> barImage = Compositor::snapshot(*bar, scale, Clock::shared().now());
     auto background = AdwickSearchBar::tileImageViewWithFrame(Rect(0, 0, size.width, size.height), icon, *bar);
     bar.reset();

@@ -8,12 +8,22 @@
 // draw shares of the median total. The answers and pictures are the
 // sandbox's own; the banner's pixel addresses are left out, since firing
 // them would leave the process.
+//
+// Hostile answers (BM_HostileTextAd): eight megabytes of ad text, and a
+// search ad with eight megabytes of text and of search placeholder, from the
+// parsed answer to the view composited once at 2x. The parse runs on another
+// thread in the application, so the main thread's stall is the rest:
+// longest_stall_ms (target at most 100 ms); peak_above_start_mb is how far
+// the resident set rose above where it stood before the answer was parsed
+// (target at most 100 MB; the answer itself is 8 or 16 MB).
 
 #include "ads/core/AdwickAd.h"
 #include "ads/views/AdwickOldSchoolSingleAdView.h"
+#include "ads/views/AdwickSearchAdView.h"
 #include "json/JSONDeserializer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileManager.h"
+#include "platform/core/ProcessMemory.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Compositor.h"
 
@@ -62,6 +72,11 @@ private:
     std::string path_;
 };
 
+void useScratchContainer()
+{
+    static ScratchContainer container;
+}
+
 struct Stages {
     enum { Parse, Read, Decode, Build, Draw, Count };
     static constexpr std::array<const char*, Count> names {"parse_ms", "read_ms", "decode_ms", "build_ms", "draw_ms"};
@@ -78,7 +93,7 @@ double median(std::vector<double> values)
 void runPipeline(benchmark::State& state, const std::string& response, const std::string& userImagePath,
                  const std::string& actionImagePath)
 {
-    static ScratchContainer container;
+    useScratchContainer();
     auto responseBytes = std::vector<uint8_t>(response.begin(), response.end());
     auto userImageBytes = readFile(userImagePath);
     auto actionImageBytes = readFile(actionImagePath);
@@ -146,7 +161,60 @@ void BM_ImageBannerToScreen(benchmark::State& state)
         "sandbox/data/static/iphone/banners/demo.png", "sandbox/data/static/iphone/img/url.png");
 }
 
+std::string repeated(std::string_view piece, size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += piece;
+    return text;
+}
+
+void BM_HostileTextAd(benchmark::State& state)
+{
+    useScratchContainer();
+    constexpr size_t eightMegabytes = 8 * 1024 * 1024;
+    bool search = state.range(0) == 1;
+    std::string response = search
+        ? R"({"text": ")" + repeated("search ", eightMegabytes) + R"(", "6": "url", "20": 1, "21": ")" + repeated("placeholder ", eightMegabytes) +
+              R"(", "jsonp_url": "http://clicks.adwick.test/click/08-url-search"})"
+        : R"({"text": ")" + repeated("long ad text ", eightMegabytes) + R"(", "6": "url", "jsonp_url": "http://clicks.adwick.test/click/01-url-text"})";
+    auto userImage = Image::decode(readFile(search ? "sandbox/data/static/iphone/ads/search.png" : "sandbox/data/static/iphone/ads/globe.png"));
+    auto actionImage = Image::decode(readFile("sandbox/data/static/iphone/img/url.png"));
+    if (!userImage || !actionImage) {
+        state.SkipWithError("sandbox pictures not found");
+        return;
+    }
+    using Steady = std::chrono::steady_clock;
+    double longestStall = 0;
+    long peakAbove = 0;
+    for (auto _ : state) {
+        ProcessMemory::resetPeak();
+        long before = ProcessMemory::residentKilobytes();
+        auto dictionary = JSONDeserializer::deserializer().deserializeAsDictionary(response);
+        if (!dictionary) {
+            state.SkipWithError("the answer does not parse");
+            return;
+        }
+        auto t0 = Steady::now();
+        auto ad = AdwickAd::createLoaded(*dictionary, *userImage, *actionImage);
+        std::shared_ptr<AdwickOldSchoolSingleAdView> view;
+        if (search)
+            view = AdwickSearchAdView::create(Rect(0, 0, 320, 48));
+        else
+            view = AdwickOldSchoolSingleAdView::create(Rect(0, 0, 320, 48));
+        view->setAd(ad);
+        auto picture = Compositor::snapshot(*view, 2, platform::Clock::shared().now());
+        benchmark::DoNotOptimize(picture);
+        longestStall = std::max(longestStall, std::chrono::duration<double, std::milli>(Steady::now() - t0).count());
+        peakAbove = std::max(peakAbove, ProcessMemory::peakResidentKilobytes() - before);
+    }
+    state.counters["longest_stall_ms"] = longestStall;
+    state.counters["peak_above_start_mb"] = double(peakAbove) / 1024;
+    state.SetLabel(search ? "search ad: 8 MB text and placeholder" : "text ad: 8 MB text");
+}
+
 }  // namespace
 
+BENCHMARK(BM_HostileTextAd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TextAdToScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ImageBannerToScreen)->Unit(benchmark::kMillisecond)->MinTime(2.0);

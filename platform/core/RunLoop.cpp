@@ -19,17 +19,23 @@ namespace {
 // A task that posts itself forever must not hang runUntilIdle().
 constexpr int kMaxIdleTurns = 100000;
 
-double realNow()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 bool firesBefore(double aDate, uint64_t aSeq, double bDate, uint64_t bSeq)
 {
     return aDate < bDate || (aDate == bDate && aSeq < bSeq);
 }
 
 }  // namespace
+
+double RunLoop::realTime()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void RunLoop::noteMainThreadWork(double seconds)
+{
+    if (seconds > longestTurn_)
+        longestTurn_ = seconds;
+}
 
 RunLoop& RunLoop::main()
 {
@@ -103,6 +109,7 @@ std::optional<double> RunLoop::timeUntilNextTimer() const
 
 bool RunLoop::runTurn()
 {
+    double started = realTime();
     // What the other loop ran does not count as this loop's work: its
     // sources may be ready on every turn, and runUntilIdle must still end.
     if (eventSource_)
@@ -142,6 +149,7 @@ bool RunLoop::runTurn()
     ending.swap(keepAlive_);
     ranSomething = ranSomething || !ending.empty();
     ending.clear();
+    noteMainThreadWork(realTime() - started);
     return ranSomething;
 }
 
@@ -220,18 +228,18 @@ void RunLoop::runFor(double seconds)
         runUntilIdle();
         return;
     }
-    double end = realNow() + std::max(0.0, seconds);
+    double end = realTime() + std::max(0.0, seconds);
     runUntilIdle();
-    for (double now = realNow(); now < end; now = realNow())
+    for (double now = realTime(); now < end; now = realTime())
         runOnce(end - now);
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeout)
 {
-    double end = realNow() + timeout;
+    double end = realTime() + timeout;
     runUntilIdle();
     while (!condition()) {
-        double now = realNow();
+        double now = realTime();
         if (now >= end)
             return condition();
         runOnce(std::min(end - now, 0.05));

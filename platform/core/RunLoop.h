@@ -64,6 +64,15 @@ public:
 
     size_t scheduledTimerCount() const { return timers_.size(); }
 
+    // The longest turn so far, in real seconds: the longest time the main
+    // thread could not answer a touch. Main-thread work outside a turn (a
+    // frame drawn for a screenshot or a window) counts itself with
+    // noteMainThreadWork.
+    double longestTurnSeconds() const { return longestTurn_; }
+    void noteMainThreadWork(double seconds);
+    // Real seconds on a steady clock, for timing such work.
+    static double realTime();
+
 private:
     RunLoop();
     RunLoop(const RunLoop&) = delete;
@@ -83,6 +92,7 @@ private:
     uint64_t nextSequence_ = 1;
     int wakeFd_ = -1;
     bool quit_ = false;
+    double longestTurn_ = 0;
     AdaptiveSpin spin_;
     RunLoopEventSource* eventSource_ = nullptr;
 };

@@ -47,6 +47,76 @@ PangoEllipsizeMode ellipsizeMode(LineBreakMode mode)
     }
 }
 
+// The byte offset after `characters` characters of the text (its size when
+// it has fewer); invalid bytes count as characters, as they are drawn.
+size_t offsetAfterCharacters(std::string_view text, size_t characters)
+{
+    size_t at = 0;
+    for (size_t counted = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && counted++ == characters)
+            break;
+    }
+    return at;
+}
+
+// The offset of the last `characters` characters of the text.
+size_t offsetOfLastCharacters(std::string_view text, size_t characters)
+{
+    size_t at = text.size();
+    for (size_t counted = 0; at > 0 && counted < characters;) {
+        --at;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+            ++counted;
+    }
+    return at;
+}
+
+// The most characters one line of `width` can show: no glyph that draws is
+// narrower than a tenth of the font's size (zero-width marks and joiners
+// aside, which can only make a line hold fewer of the others).
+size_t charactersPerLine(float width, const Font& font)
+{
+    double narrowest = std::max(0.1 * font.pointSize(), 0.05);
+    return size_t(std::min(1e7, std::ceil(double(width) / narrowest))) + 1;
+}
+
+int linesThatFit(const Font& font, const Request& request)
+{
+    int maximumLines = request.maximumLines > 0 ? request.maximumLines : std::numeric_limits<int>::max();
+    if (std::isfinite(request.height))
+        maximumLines = std::min(maximumLines, std::max(1, int(std::floor(request.height / font.lineHeight()))));
+    bool singleLine = request.singleLine || (request.mode == LineBreakMode::Clip && maximumLines == 1);
+    return singleLine ? 1 : maximumLines;
+}
+
+// What of a text can reach the box, so that a megabyte from outside costs
+// what a few lines cost. One line more than fits, plus a margin, is kept:
+// where the last shown line breaks and whether an ellipsis ends it depend on
+// the text just after it, never on text a whole line further on. Modes that
+// show the end of the text keep its end (and its start, for the middle).
+// (`storage` holds the text when its middle was taken out.)
+std::string_view textThatCanShow(std::string_view text, const Font& font, const Request& request, std::string& storage)
+{
+    int lines = linesThatFit(font, request);
+    if (!std::isfinite(request.width) || lines == std::numeric_limits<int>::max())
+        return text;
+    size_t keep = (size_t(lines) + 1) * charactersPerLine(request.width, font) + 64;
+    if (text.size() <= keep)
+        return text;
+    switch (request.mode) {
+    case LineBreakMode::TruncateHead:
+        return text.substr(offsetOfLastCharacters(text, keep));
+    case LineBreakMode::TruncateMiddle: {
+        size_t head = offsetAfterCharacters(text, keep / 2);
+        storage.assign(text.substr(0, head));
+        storage += text.substr(std::max(head, offsetOfLastCharacters(text, keep / 2)));
+        return storage;
+    }
+    default:
+        return text.substr(0, offsetAfterCharacters(text, keep));
+    }
+}
+
 std::optional<Laid> layOut(PangoContext* context, std::string_view text, const Font& font, const Request& request)
 {
     if (text.empty() || !(request.width > 0) || !(request.height > 0))
@@ -55,7 +125,9 @@ std::optional<Laid> layOut(PangoContext* context, std::string_view text, const F
     laid.layout.reset(pango_layout_new(context));
     PangoLayout* layout = laid.layout.get();
     pango_layout_set_font_description(layout, font.pangoDescription());
-    gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+    std::string storage;
+    std::string_view shown = textThatCanShow(text, font, request, storage);
+    gchar* valid = g_utf8_make_valid(shown.data(), gssize(shown.size()));
     pango_layout_set_text(layout, valid, -1);
     g_free(valid);
     // Plain advance widths, as the phone's string drawing sets text: no
@@ -67,15 +139,11 @@ std::optional<Laid> layOut(PangoContext* context, std::string_view text, const F
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
 
-    int maximumLines = request.maximumLines > 0 ? request.maximumLines : std::numeric_limits<int>::max();
-    if (std::isfinite(request.height))
-        maximumLines = std::min(maximumLines, std::max(1, int(std::floor(request.height / font.lineHeight()))));
+    int maximumLines = linesThatFit(font, request);
     // Clipping to one line keeps the line whole and cuts it at the edge.
     bool singleLine = request.singleLine || (request.mode == LineBreakMode::Clip && maximumLines == 1);
-    if (singleLine) {
+    if (singleLine)
         pango_layout_set_single_paragraph_mode(layout, TRUE);
-        maximumLines = 1;
-    }
 
     PangoEllipsizeMode ellipsize = ellipsizeMode(request.mode);
     if (std::isfinite(request.width)) {
@@ -150,6 +218,16 @@ Size TextLayout::measure(std::string_view text, const Font& font, Size constrain
     auto lock = fonts.lock();
     auto laid = layOut(fonts.context(), text, font, {constraint.width, constraint.height, mode, maximumLines});
     return laid ? laid->size : Size();
+}
+
+bool TextLayout::fitsOnOneLine(std::string_view text, const Font& font, float width)
+{
+    // Wider than the width already within what a line could hold: no need to
+    // measure the rest.
+    size_t end = offsetAfterCharacters(text, charactersPerLine(std::max(width, 0.0f), font) + 64);
+    if (end < text.size() && measure(text.substr(0, end), font).width > width)
+        return false;
+    return measure(text, font).width <= width;
 }
 
 Size TextLayout::measureLine(std::string_view text, const Font& font, float width, LineBreakMode mode)

@@ -19,6 +19,8 @@ class GraphicsContext;
 // first line is always kept), and the truncating modes put an ellipsis into
 // the last line kept when text was left out. Sizes are rounded up to whole
 // points. Text is UTF-8; invalid bytes are drawn as replacement characters.
+// Within a box only what can reach it is laid out, so a text of megabytes
+// costs what a few lines cost.
 class TextLayout {
 public:
     // One line, no limit.
@@ -26,6 +28,9 @@ public:
     // maximumLines 0 means no limit besides the height.
     static Size measure(std::string_view text, const Font&, Size constraint, LineBreakMode = LineBreakMode::WordWrap,
                         int maximumLines = 0);
+    // Whether the text, on one line, is no wider than width; a text far too
+    // long is answered from its first part.
+    static bool fitsOnOneLine(std::string_view text, const Font&, float width);
     // A single line no wider than width, shortened as the mode says.
     static Size measureLine(std::string_view text, const Font&, float width, LineBreakMode);
 

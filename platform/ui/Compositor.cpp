@@ -21,6 +21,9 @@ namespace platform {
 
 namespace {
 
+// The most pixels a layer seen in perspective is flattened into (16 MB).
+constexpr double maximumFlatPixels = 4.0 * 1024 * 1024;
+
 void drawInSuperlayer(GraphicsContext&, View&, double time);
 void drawLayerContent(GraphicsContext&, View&, const LayerProperties&, double time, bool withTransition);
 
@@ -414,9 +417,13 @@ void drawLayerContent(GraphicsContext& context, View& view, const LayerPropertie
         context.setFillColor(properties.backgroundColor);
         context.fillRect(bounds);
     }
-    view.displayIfNeeded(context.scale());
-    if (auto contents = view.layer().contents())
-        context.drawImage(*contents, bounds);
+    // Only what the clip lets through can be seen: a huge view keeps a
+    // picture of that part alone.
+    view.displayIfNeeded(context.scale(), context.clipBoundingBox().intersected(bounds));
+    if (auto contents = view.layer().contents()) {
+        const Rect& covered = view.layer().contentsRect();
+        context.drawImage(*contents, covered.isNull() ? bounds : covered);
+    }
     if (properties.masksToBounds)
         context.clipToRect(bounds);
     auto subviews = view.subviews();
@@ -441,7 +448,11 @@ void drawInSuperlayer(GraphicsContext& context, View& view, double time)
     // then draw that through the 3-D transform.
     if (properties.bounds.size.isEmpty())
         return;
-    auto flat = GraphicsContext::createImageContext(properties.bounds.size, context.scale(), false);
+    // A huge layer is flattened at a lower resolution rather than into a
+    // picture of hundreds of megabytes.
+    double pixels = double(properties.bounds.size.width) * properties.bounds.size.height * context.scale() * context.scale();
+    float scale = pixels > maximumFlatPixels ? float(context.scale() * std::sqrt(maximumFlatPixels / pixels)) : context.scale();
+    auto flat = GraphicsContext::createImageContext(properties.bounds.size, scale, false);
     flat->translate(-properties.bounds.origin.x, -properties.bounds.origin.y);
     drawLayerContent(*flat, view, properties, time, true);
     if (auto image = flat->takeImage())

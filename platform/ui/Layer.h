@@ -69,8 +69,15 @@ public:
     std::optional<ActiveTransition> activeTransitionAt(double time) const;
 
     // The cached picture of the view's drawing, in points with its own scale.
+    // It covers contentsRect of the bounds, or (null rect) the whole bounds
+    // as they are presented.
     const std::shared_ptr<const Image>& contents() const { return contents_; }
-    void setContents(std::shared_ptr<const Image> image) { contents_ = std::move(image); }
+    const Rect& contentsRect() const { return contentsRect_; }
+    void setContents(std::shared_ptr<const Image> image, const Rect& rect = Rect::null())
+    {
+        contents_ = std::move(image);
+        contentsRect_ = contents_ ? rect : Rect::null();
+    }
 
     // Draws the layer and its sublayers in its own bounds space (its
     // position, transform and opacity are not applied), as seen now.
@@ -99,6 +106,7 @@ private:
 
     LayerProperties model_;
     std::shared_ptr<const Image> contents_;
+    Rect contentsRect_ = Rect::null();
     std::vector<Running> running_;
     uint64_t nextId_ = 1;
     View* view_ = nullptr;

@@ -1,7 +1,10 @@
 #include "platform/ui/View.h"
 
 #include "platform/core/LiveObjectCounter.h"
+#include "platform/core/RunLoop.h"
 #include "platform/gfx/GraphicsContext.h"
+#include "platform/ui/DrawingBudget.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimationBlock.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -33,6 +36,7 @@ View::View(const Rect& frame) : layer_(Layer::create())
 View::~View()
 {
     liveViews.decrement();
+    releaseContents();
     layer_->view_ = nullptr;
     for (auto& subview : subviews_)
         subview->superview_.reset();
@@ -385,28 +389,109 @@ void View::drawRect(GraphicsContext&, const Rect&)
     inDefaultDrawRect_ = true;
 }
 
+namespace {
+
+// Pixels along one side of a picture, as an image context makes it.
+double pixelsAlong(float points, float scale)
+{
+    double pixels = std::ceil(double(points) * scale - 1e-6);
+    return pixels > 0 && std::isfinite(pixels) ? std::min<double>(pixels, GraphicsContext::maximumPixelSide) : 0;
+}
+
+// `area` grown to whole pixels of a picture whose pixel grid starts at the
+// bounds' origin (so a part lines up with the whole), within the bounds.
+Rect alignedToPixels(const Rect& area, const Rect& bounds, float scale)
+{
+    if (area.isEmpty())
+        return Rect::null();
+    auto down = [scale](float offset) { return float(std::floor(double(offset) * scale) / scale); };
+    auto up = [scale](float offset) { return float(std::ceil(double(offset) * scale) / scale); };
+    float x0 = std::max(bounds.minX(), bounds.minX() + down(area.minX() - bounds.minX()));
+    float y0 = std::max(bounds.minY(), bounds.minY() + down(area.minY() - bounds.minY()));
+    float x1 = std::min(bounds.maxX(), bounds.minX() + up(area.maxX() - bounds.minX()));
+    float y1 = std::min(bounds.maxY(), bounds.minY() + up(area.maxY() - bounds.minY()));
+    if (!(x1 > x0) || !(y1 > y0))
+        return Rect::null();
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+std::shared_ptr<DrawingBudget> View::drawingBudget() const
+{
+    std::shared_ptr<View> holder;
+    for (const View* view = this; view; view = holder.get()) {
+        if (view->drawingBudget_)
+            return view->drawingBudget_;
+        holder = view->superview();
+    }
+    return nullptr;
+}
+
+void View::releaseContents()
+{
+    layer_->setContents(nullptr);
+    if (chargedBudget_)
+        chargedBudget_->release(chargedBytes_);
+    chargedBudget_.reset();
+    chargedBytes_ = 0;
+}
+
 void View::displayIfNeeded(float scale)
+{
+    // Without a compositor's clip, what can be seen is what lies on the screen.
+    Rect visible = bounds();
+    if (drawsContent_ && double(visible.size.width) * scale * double(visible.size.height) * scale > maximumWholePicturePixels) {
+        if (auto toBounds = transformToScreen().inverse())
+            visible = toBounds->apply(Screen::mainScreen().bounds());
+    }
+    displayIfNeeded(scale, visible);
+}
+
+void View::displayIfNeeded(float scale, const Rect& visible)
 {
     if (drawsContent_ && layer_->contents() && layer_->contents()->scale() != scale)
         needsDisplay_ = true;
-    if (!needsDisplay_)
-        return;
-    needsDisplay_ = false;
     Rect bounds = this->bounds();
-    if (!drawsContent_ || bounds.size.isEmpty()) {
-        layer_->setContents(nullptr);
+    bool partial = drawsContent_ && double(bounds.size.width) * scale * double(bounds.size.height) * scale > maximumWholePicturePixels;
+    Rect area = partial ? alignedToPixels(visible.intersected(bounds), bounds, scale) : bounds;
+    if (!needsDisplay_ && !waitsForRoom_) {
+        if (!partial || area.isEmpty() || (layer_->contents() && layer_->contentsRect().contains(area)))
+            return;
+    }
+    auto budget = drawsContent_ && !area.isEmpty() ? drawingBudget() : nullptr;
+    if (budget && !budget->mayDrawNow()) {
+        // Out of time for this frame: the old picture stays until the next.
+        needsDisplay_ = true;
         return;
     }
-    auto context = GraphicsContext::createImageContext(bounds.size, scale, false);
-    context->translate(-bounds.origin.x, -bounds.origin.y);
+    needsDisplay_ = false;
+    waitsForRoom_ = false;
+    releaseContents();
+    if (!drawsContent_ || area.isEmpty())
+        return;
+    size_t bytes = size_t(pixelsAlong(area.size.width, scale) * pixelsAlong(area.size.height, scale)) * 4;
+    if (budget && !budget->reserve(bytes)) {
+        // Shown without its picture; tried again at the next frame drawn,
+        // when other views may have made room (which asks for no frame).
+        waitsForRoom_ = true;
+        return;
+    }
+    double started = budget ? RunLoop::realTime() : 0;
+    chargedBudget_ = budget;
+    chargedBytes_ = bytes;
+    auto context = GraphicsContext::createImageContext(area.size, scale, false);
+    context->translate(-area.origin.x, -area.origin.y);
     inDefaultDrawRect_ = false;
-    drawRect(*context, bounds);
+    drawRect(*context, area);
     if (inDefaultDrawRect_) {
         drawsContent_ = false;
-        layer_->setContents(nullptr);
+        releaseContents();
         return;
     }
-    layer_->setContents(context->makeImage());
+    if (budget)
+        budget->spend(RunLoop::realTime() - started);
+    layer_->setContents(context->takeImage(), partial ? area : Rect::null());
 }
 
 // Events --------------------------------------------------------------------

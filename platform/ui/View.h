@@ -17,6 +17,7 @@
 
 namespace platform {
 
+class DrawingBudget;
 class GraphicsContext;
 class ViewController;
 class Window;
@@ -122,7 +123,18 @@ public:
     void setNeedsDisplay() { needsDisplay_ = true; }
     bool needsDisplay() const { return needsDisplay_; }
     // Draws into the layer's cache now if needed (the compositor calls this).
+    // `visible` is the part of the bounds that can reach the screen: a view
+    // whose whole picture would pass maximumWholePicturePixels keeps only
+    // that part, and draws again when more of it comes into view.
     void displayIfNeeded(float scale);
+    void displayIfNeeded(float scale, const Rect& visible);
+    static constexpr double maximumWholePicturePixels = 1024.0 * 1024.0;
+
+    // The cached drawing of this view and every view below it is charged to
+    // `budget` (docs/ui.md); null: to the budget above, if any.
+    void setDrawingBudget(std::shared_ptr<DrawingBudget> budget) { drawingBudget_ = std::move(budget); }
+    // This view's budget or its nearest ancestor's.
+    std::shared_ptr<DrawingBudget> drawingBudget() const;
 
     Layer& layer() const { return *layer_; }
     const std::shared_ptr<Layer>& sharedLayer() const { return layer_; }
@@ -161,18 +173,25 @@ private:
     void attach(const std::shared_ptr<View>&, size_t index);
     void notifyWindowChange(Window* oldWindow, Window* newWindow);
     AffineTransform transformToRoot(const View** root) const;
+    void releaseContents();
 
     std::shared_ptr<Layer> layer_;
     std::weak_ptr<View> superview_;
     std::vector<std::shared_ptr<View>> subviews_;
     std::weak_ptr<ViewController> viewController_;
     std::optional<Color> backgroundColor_;
+    std::shared_ptr<DrawingBudget> drawingBudget_;
+    // What the cached picture is charged to, and how much.
+    std::shared_ptr<DrawingBudget> chargedBudget_;
+    size_t chargedBytes_ = 0;
     unsigned autoresizingMask_ = Autoresizing::None;
     int tag_ = 0;
     bool opaque_ = true;
     bool userInteractionEnabled_ = true;
     bool autoresizesSubviews_ = true;
     bool needsDisplay_ = true;
+    // Refused by its drawing budget for want of room.
+    bool waitsForRoom_ = false;
     bool needsLayout_ = true;
     bool drawsContent_ = true;
     bool inDefaultDrawRect_ = false;

@@ -181,3 +181,38 @@ TEST(RunLoopEventSourceTest, RunsOnEveryTurnAndWaitsForPostsFromOtherThreads)
         EXPECT_EQ(source.lastDescriptor, loop.wakeUpFileDescriptor());
     }
 }
+
+namespace {
+
+// Busy for at least `seconds` of real time (a stand-in for heavy work; it
+// never sleeps).
+void workFor(double seconds)
+{
+    double end = RunLoop::realTime() + seconds;
+    while (RunLoop::realTime() < end) {
+    }
+}
+
+}  // namespace
+
+// The longest turn is how long a touch could have waited; a timer's work and
+// a task's count, and so does work the embedding code reports for itself.
+TEST_F(RunLoopTest, TheLongestTurnIsMeasuredInRealTime)
+{
+    auto& loop = RunLoop::main();
+    double before = loop.longestTurnSeconds();
+    loop.post([] { workFor(0.03); });
+    loop.runUntilIdle();
+    EXPECT_GE(loop.longestTurnSeconds(), std::max(before, 0.03));
+    double afterTask = loop.longestTurnSeconds();
+
+    auto timer = Timer::scheduled(1, false, [](Timer&) { workFor(0.06); });
+    loop.runFor(2);
+    EXPECT_GE(loop.longestTurnSeconds(), 0.06);
+    EXPECT_GE(loop.longestTurnSeconds(), afterTask);
+
+    loop.noteMainThreadWork(1e6);
+    EXPECT_EQ(loop.longestTurnSeconds(), 1e6);
+    loop.noteMainThreadWork(0.001);
+    EXPECT_EQ(loop.longestTurnSeconds(), 1e6) << "the longest is kept";
+}

@@ -17,6 +17,9 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/DrawingBudget.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/controls/PageControl.h"
 
 #include <cmath>
@@ -491,3 +494,57 @@ TEST_F(AdwickFlexAdDownloadTest, ReleasedWhileLoadingTellsNobody)
 }
 
 }  // namespace
+
+namespace {
+
+size_t picturesBytes(const View& view)
+{
+    size_t bytes = 0;
+    if (const auto& picture = view.layer().contents())
+        bytes += size_t(picture->pixelWidth()) * size_t(picture->pixelHeight()) * 4;
+    for (const auto& subview : view.subviews())
+        bytes += picturesBytes(*subview);
+    return bytes;
+}
+
+}  // namespace
+
+// Sixty gradients of 4096 points a side (a few kilobytes of markup) once
+// took gigabytes: each view now keeps only what reaches the screen, and the
+// whole ad stays within its drawing budget, frame after frame.
+TEST_F(AdwickFlexAdTest, HugeDrawnViewsStayWithinTheAdsDrawingBudget)
+{
+    std::string elements;
+    for (int i = 0; i < 60; ++i) {
+        int offset = -(i % 10) * 400;
+        elements += std::string(i ? "," : "") + R"({"t": "bg", "ia": 0.5, "f": [)" + std::to_string(offset) + ", " +
+            std::to_string(offset - 2000) + R"(, 4096, 4096], "bc": [0.2, 0.4, 0.8, 1]})";
+    }
+    auto flexAd = build(R"({"v": [)" + elements + "]}");
+    ASSERT_EQ(outcome->loaded, flexAd.get());
+    auto container = flexAd->containerView();
+    ASSERT_EQ(container->subviews().size(), 60u);
+    auto window = Window::create(Screen::mainScreen().bounds());
+    window->makeKeyAndVisible();
+    container->setFrame({0, 432, 320, 48});
+    window->addSubview(container);
+
+    const size_t screenPicture = 640 * 960 * 4;
+    for (int frame = 0; frame < 3; ++frame) {
+        auto shot = Compositor(2).renderScreen();
+        ASSERT_TRUE(shot);
+        size_t bytes = picturesBytes(*container);
+        EXPECT_LE(bytes, AdwickFlexAdContainerView::maximumDrawingBytes) << "frame " << frame;
+        EXPECT_GT(bytes, 0u);
+        for (const auto& view : container->subviews()) {
+            if (const auto& picture = view->layer().contents()) {
+                EXPECT_LE(size_t(picture->pixelWidth()) * size_t(picture->pixelHeight()) * 4, screenPicture);
+            }
+        }
+        EXPECT_NE(shot->pixelAt(20, 2 * 440), Color::black()) << "the gradients show";
+    }
+    auto budget = container->drawingBudget();
+    ASSERT_TRUE(budget);
+    EXPECT_LE(budget->peak(), AdwickFlexAdContainerView::maximumDrawingBytes);
+    window->setHidden(true);
+}

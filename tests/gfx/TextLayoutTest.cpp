@@ -187,3 +187,54 @@ TEST(TextLayoutTest, OddInputIsHarmless)
     context->scaleBy(0, 0);
     EXPECT_EQ(TextLayout::draw(*context, "hidden", Point(0, 0), *font), Size());
 }
+
+// A megabyte from outside shows exactly as the part of it that can reach the
+// box: the start of the text (its end for head truncation, both for the
+// middle) is drawn the same, to the pixel, with or without two megabytes
+// more, and laying it out costs what a few lines cost.
+TEST(TextLayoutTest, AHugeTextShowsAsItsVisiblePartDoes)
+{
+    auto font = Font::systemFont(14);
+    // Short enough to be laid out whole, long enough to overflow every box.
+    std::string words;
+    for (int i = 0; words.size() < 240; ++i)
+        words += (i % 7 == 3 ? "extraordinarily-long-words " : "ad text ");
+    std::string filler;
+    while (filler.size() < 2 * 1024 * 1024)
+        filler += "more and more filler text \xc3\xa9t\xc3\xa9 ";
+    struct Case {
+        LineBreakMode mode;
+        Size box;
+    };
+    const Case cases[] = {
+        {LineBreakMode::WordWrap, {280, 48}}, {LineBreakMode::CharacterWrap, {280, 48}}, {LineBreakMode::Clip, {320, 16}},
+        {LineBreakMode::TruncateTail, {280, 48}}, {LineBreakMode::TruncateHead, {320, 16}},
+        {LineBreakMode::TruncateMiddle, {320, 16}},
+    };
+    auto pixels = [&](std::string_view text, const Case& c) {
+        auto context = GraphicsContext::createImageContext(c.box, 2);
+        TextLayout::draw(*context, text, Rect(Point(0, 0), c.box), *font, c.mode);
+        return context->encodePNG().value();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        std::string huge, shown;
+        if (c.mode == LineBreakMode::TruncateHead) {
+            huge = filler + words;
+            shown = words;
+        } else if (c.mode == LineBreakMode::TruncateMiddle) {
+            huge = words + filler + words;
+            shown = words + words;
+        } else {
+            huge = words + filler;
+            shown = words;
+        }
+        EXPECT_EQ(TextLayout::measure(huge, *font, c.box, c.mode), TextLayout::measure(shown, *font, c.box, c.mode));
+        EXPECT_EQ(pixels(huge, c), pixels(shown, c));
+    }
+    // One line, as a label asks whether a text fits.
+    EXPECT_FALSE(TextLayout::fitsOnOneLine(words + filler, *font, 320));
+    EXPECT_TRUE(TextLayout::fitsOnOneLine("ad text", *font, 320));
+    EXPECT_EQ(TextLayout::measureLine(words + filler, *font, 320, LineBreakMode::TruncateTail),
+              TextLayout::measureLine(words, *font, 320, LineBreakMode::TruncateTail));
+}

@@ -57,15 +57,16 @@ TEST(SoakScriptTest, ReadsSamplesAndFindsGrowth)
     auto samples = SoakScript::samples(
         "Dec 13 05:00:00 tarnwick[1] stats: rss_kb=1000 ads=1 views=30\n"
         "Dec 13 05:00:01 tarnwick[1] headless: stats\n"
-        "Dec 13 06:00:00 tarnwick[1] stats: rss_kb=9000 ads=2 views=60\n"
-        "Dec 13 07:00:00 tarnwick[1] stats: rss_kb=9500 ads=1 views=61 bad=x\n"
-        "Dec 13 08:00:00 tarnwick[1] stats: rss_kb=20000 ads=2 views=60");
+        "Dec 13 06:00:00 tarnwick[1] stats: rss_kb=9000 peak_rss_kb=9000 longest_turn_ms=5 ads=2 views=60\n"
+        "Dec 13 07:00:00 tarnwick[1] stats: rss_kb=9500 peak_rss_kb=9500 longest_turn_ms=5 ads=1 views=61 bad=x\n"
+        "Dec 13 08:00:00 tarnwick[1] stats: rss_kb=20000 peak_rss_kb=90000 longest_turn_ms=80 ads=2 views=60");
     ASSERT_EQ(samples.size(), 4u);
     EXPECT_EQ(samples[0].at("views"), 30);
     EXPECT_FALSE(samples[2].contains("bad"));
 
     // Against the highest of samples 1 and 2: views 61 is no growth, nor is
-    // the resident set within its allowance; sample 3's resident set is.
+    // the resident set within its allowance; sample 3's resident set is. The
+    // high-water marks only ever rise and are not growth.
     auto growth = SoakScript::growth(samples, 1, 2, 1024);
     ASSERT_EQ(growth.size(), 1u);
     EXPECT_EQ(growth[0], "rss_kb grew from 9500 to 20000 at sample 3");

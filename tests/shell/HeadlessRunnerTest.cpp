@@ -222,8 +222,9 @@ TEST_F(HeadlessRunnerTest, EachLogLineAnswersOneWaitForAndStatsCountsLiveObjects
     std::string before = shell::HeadlessRunner::statsLine();
     EXPECT_TRUE(before.starts_with("stats: rss_kb=")) << before;
     EXPECT_EQ(before.find("rss_kb=0 "), std::string::npos) << before;
-    for (const char* kind : {" connections=", " timers=", " views=", " webviews="})
+    for (const char* kind : {" peak_rss_kb=", " longest_turn_ms=", " connections=", " timers=", " views=", " webviews="})
         EXPECT_NE(before.find(kind), std::string::npos) << kind << " in " << before;
+    EXPECT_EQ(before.find("peak_rss_kb=0 "), std::string::npos) << before;
     view.reset();
     timer->invalidate();
     RunLoop::main().runUntilIdle();

@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/DrawingBudget.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -184,4 +185,140 @@ TEST_F(CompositorTest, PerspectiveDrawsTheSameOnAnImageAndOnAnyOtherTarget)
     }
     EXPECT_LE(worst, 1);
     EXPECT_NE(onImage->pixelAt(2 * 120, 2 * 75), Color(0.9f, 0.9f, 0.8f)) << "the turned layer shows";
+}
+
+namespace {
+
+// Blue everywhere, with a red square at a fixed place of its own bounds.
+class MarkedView : public View {
+public:
+    MarkedView(const Rect& frame, Rect mark) : View(frame), mark_(mark) {}
+    void drawRect(GraphicsContext& context, const Rect&) override
+    {
+        ++drawCount;
+        context.setFillColor(Color(0, 0, 1));
+        context.fillRect(bounds());
+        context.setFillColor(Color(1, 0, 0));
+        context.fillRect(mark_);
+    }
+    int drawCount = 0;
+
+private:
+    Rect mark_;
+};
+
+bool isRed(Color c) { return c.red > 0.9f && c.green < 0.1f && c.blue < 0.1f; }
+bool isBlue(Color c) { return c.blue > 0.9f && c.red < 0.1f && c.green < 0.1f; }
+
+}  // namespace
+
+// A view of eight thousand points a side keeps a picture of the part that
+// reaches the screen only, draws it where the whole would have been, and
+// draws again when another part comes into view.
+TEST_F(CompositorTest, AHugeViewKeepsAPictureOfWhatCanBeSeenOnly)
+{
+    auto huge = std::make_shared<MarkedView>(Rect {-3000, -2000, 8000, 8000}, Rect {3100, 2100, 50, 50});
+    window->addSubview(huge);
+    auto shot = screenshot();
+    const auto& picture = huge->layer().contents();
+    ASSERT_TRUE(picture);
+    EXPECT_LE(picture->pixelWidth(), 640);
+    EXPECT_LE(picture->pixelHeight(), 960);
+    EXPECT_TRUE(isRed(shot->pixelAt(2 * 125, 2 * 125)));
+    EXPECT_TRUE(isBlue(shot->pixelAt(2 * 90, 2 * 90)));
+    EXPECT_TRUE(isBlue(shot->pixelAt(2 * 300, 2 * 400)));
+    EXPECT_EQ(huge->drawCount, 1);
+    screenshot();
+    EXPECT_EQ(huge->drawCount, 1) << "what is seen is cached";
+
+    // Moved up and left by 50 points: the square is at (50, 50) now.
+    huge->setCenter(huge->center().translated(-50, -50));
+    shot = screenshot();
+    EXPECT_EQ(huge->drawCount, 2);
+    EXPECT_TRUE(isRed(shot->pixelAt(2 * 75, 2 * 75)));
+    EXPECT_TRUE(isBlue(shot->pixelAt(2 * 125, 2 * 125)));
+    EXPECT_TRUE(isBlue(shot->pixelAt(2 * 319, 2 * 479)));
+
+    // Ordinary views keep their whole picture however little is seen.
+    auto ordinary = std::make_shared<MarkedView>(Rect {300, 460, 200, 200}, Rect {0, 0, 10, 10});
+    window->addSubview(ordinary);
+    screenshot();
+    ASSERT_TRUE(ordinary->layer().contents());
+    EXPECT_EQ(ordinary->layer().contents()->pixelWidth(), 400);
+    EXPECT_TRUE(ordinary->layer().contentsRect().isNull());
+}
+
+// Pictures below a view with a budget are charged to it: those that do not
+// fit are not kept (the view shows its background), the bytes come back when
+// a picture goes, and another view then gets its picture.
+TEST_F(CompositorTest, ADrawingBudgetBoundsTheCachedPicturesOfATree)
+{
+    auto root = View::create({0, 0, 320, 480});
+    constexpr size_t onePicture = 100 * 2 * 100 * 2 * 4;
+    root->setDrawingBudget(DrawingBudget::create(3 * onePicture));
+    window->addSubview(root);
+    std::vector<std::shared_ptr<MarkedView>> views;
+    for (int i = 0; i < 5; ++i) {
+        views.push_back(std::make_shared<MarkedView>(Rect {10.0f + 60 * i, 10.0f + 60 * i, 100, 100}, Rect {0, 0, 1, 1}));
+        (i < 2 ? root : views[0])->addSubview(views.back());  // charged through more than one level
+    }
+    auto countPictures = [&] {
+        return std::count_if(views.begin(), views.end(), [](const auto& v) { return v->layer().contents() != nullptr; });
+    };
+    screenshot();
+    auto budget = root->drawingBudget();
+    ASSERT_TRUE(budget);
+    EXPECT_EQ(budget, views[4]->drawingBudget());
+    EXPECT_EQ(countPictures(), 3);
+    EXPECT_EQ(budget->used(), 3 * onePicture);
+    EXPECT_GE(budget->refusals(), 2u);
+
+    ASSERT_TRUE(views[2]->layer().contents());
+    views[2]->removeFromSuperview();  // its picture is released when it goes away
+    auto gone = views[2];
+    views.erase(views.begin() + 2);
+    gone.reset();
+    EXPECT_EQ(budget->used(), 2 * onePicture);
+    screenshot();
+    EXPECT_EQ(countPictures(), 3) << "a refused view is asked again at the next frame";
+    EXPECT_LE(budget->peak(), budget->limit());
+}
+
+// With no time to spare, a tree draws one new picture a frame: the rest wait
+// for the frames that follow (each run-loop turn ends one), keep any picture
+// they had meanwhile, and all of them are drawn in the end.
+TEST_F(CompositorTest, ATreeOutOfDrawingTimeDrawsTheRestInTheNextFrames)
+{
+    auto root = View::create({0, 0, 320, 480});
+    root->setDrawingBudget(DrawingBudget::create(64 * 1024 * 1024, 0));
+    window->addSubview(root);
+    std::vector<std::shared_ptr<MarkedView>> views;
+    for (int i = 0; i < 3; ++i) {
+        views.push_back(std::make_shared<MarkedView>(Rect {10.0f + 100 * i, 10, 90, 90}, Rect {0, 0, 1, 1}));
+        root->addSubview(views.back());
+    }
+    auto drawn = [&] {
+        return std::count_if(views.begin(), views.end(), [](const auto& v) { return v->drawCount > 0; });
+    };
+    screenshot();
+    EXPECT_EQ(drawn(), 1);
+    screenshot();
+    EXPECT_EQ(drawn(), 1) << "the same frame until the run loop turns";
+    RunLoop::main().runUntilIdle();
+    screenshot();
+    EXPECT_EQ(drawn(), 2);
+    RunLoop::main().runUntilIdle();
+    screenshot();
+    EXPECT_EQ(drawn(), 3);
+
+    RunLoop::main().runUntilIdle();
+    views[1]->setNeedsDisplay();
+    views[2]->setNeedsDisplay();
+    screenshot();
+    EXPECT_EQ(views[1]->drawCount, 2);
+    EXPECT_EQ(views[2]->drawCount, 1);
+    EXPECT_TRUE(views[2]->layer().contents()) << "an old picture stays while its view waits";
+    RunLoop::main().runUntilIdle();
+    screenshot();
+    EXPECT_EQ(views[2]->drawCount, 2);
 }

@@ -92,16 +92,27 @@ std::shared_ptr<Font> Label::fontFittingWidth(std::string_view text, const std::
                                               float minimumSize)
 {
     float size = font->pointSize();
-    if (TextLayout::measure(text, *font).width <= width || minimumSize >= size)
+    if (minimumSize >= size || TextLayout::fitsOnOneLine(text, *font, width))
         return font;
     float floorSize = std::max(minimumSize, Font::minimumPointSize);
-    // Whole points downwards from the size below the current one; the minimum
-    // itself is the last candidate.
-    for (float candidate = std::ceil(size) - 1; candidate > floorSize; candidate -= 1) {
-        auto smaller = font->withSize(candidate);
-        if (smaller && TextLayout::measure(text, *smaller).width <= width)
-            return smaller;
+    // The largest whole size below the current one that fits, above the
+    // minimum; a text is never wider at a smaller size, so a bisection finds
+    // it in a handful of measurements. The minimum itself is the fallback.
+    int low = int(std::floor(floorSize)) + 1;
+    int high = int(std::ceil(size)) - 1;
+    std::shared_ptr<Font> largestFitting;
+    while (low <= high) {
+        int candidate = low + (high - low) / 2;
+        auto smaller = font->withSize(float(candidate));
+        if (smaller && TextLayout::fitsOnOneLine(text, *smaller, width)) {
+            largestFitting = std::move(smaller);
+            low = candidate + 1;
+        } else {
+            high = candidate - 1;
+        }
     }
+    if (largestFitting)
+        return largestFitting;
     auto smallest = font->withSize(floorSize);
     return smallest ? smallest : font;
 }
@@ -127,7 +138,9 @@ void Label::drawRect(GraphicsContext& context, const Rect&)
         return;
     Rect b = bounds();
     auto font = fittingFont();
-    Size used = TextLayout::measure(text_, *font, b.size, lineBreakMode_, numberOfLines_);
+    // One line takes the line's height whatever its text; more are measured.
+    Size used = numberOfLines_ == 1 ? Size(0, b.width() > 0 && b.height() > 0 ? font->lineHeight() : 0)
+                                    : TextLayout::measure(text_, *font, b.size, lineBreakMode_, numberOfLines_);
     Rect textRect {b.x(), b.y() + std::floor((b.height() - used.height) / 2), b.width(), used.height};
     auto draw = [&](const Rect& r) {
         if (numberOfLines_ == 1) {
