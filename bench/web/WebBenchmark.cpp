@@ -289,6 +289,10 @@ void BM_EngineWeight(benchmark::State& state)
         browser->dismissModal();
         RunLoop::main().runUntil([] { return false; }, 15.0);
     };
+    // The toolkit is up before the first page, as in the desktop application
+    // whose window it draws; only the engine's context is not.
+    WebEngine::shared();
+    RunLoop::main().runUntil([] { return false; }, 1.0);
     for (auto _ : state) {
         double before = totalMiB();
         std::shared_ptr<AdwickBrowserController> browser;

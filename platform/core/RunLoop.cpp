@@ -143,7 +143,16 @@ bool RunLoop::runTurn()
         }
         timer->fire();
     }
-    std::erase_if(timers_, [](const std::shared_ptr<Timer>& t) { return !t->valid_; });
+    // Spent timers are freed only once the list is whole again: freeing one
+    // frees what its callback held, and that may schedule new timers.
+    std::vector<std::shared_ptr<Timer>> spent;
+    std::erase_if(timers_, [&](const std::shared_ptr<Timer>& t) {
+        if (t->valid_)
+            return false;
+        spent.push_back(t);
+        return true;
+    });
+    spent.clear();
 
     std::vector<std::shared_ptr<const void>> ending;
     ending.swap(keepAlive_);

@@ -7,6 +7,7 @@
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/controls/ImageView.h"
+#include "platform/web/WebEngine.h"
 
 #include <optional>
 #include <vector>
@@ -232,4 +233,30 @@ TEST_F(AdwickOldSchoolSingleAdViewTest, ImageBannerFiresItsPixelsWhenFirstDrawnA
     render(1);
     platform::RunLoop::main().runUntil([&] { return arrived() > 1; }, 0.5);
     EXPECT_EQ(arrived(), 1u) << "drawn three times, counted once";
+}
+
+// The page opens when the finger lifts; the engine starts when it goes down,
+// only for an ad whose page opens in the application, and is let go again
+// when no page comes of it.
+TEST_F(AdwickOldSchoolSingleAdViewTest, AFingerDownStartsTheWebEngineOnlyForAnAdThatOpensAPage)
+{
+    auto* engine = WebEngine::shared();
+    if (!engine)
+        GTEST_SKIP() << "no display for the web engine";
+    auto released = [&] { return RunLoop::main().runUntil([&] { return !engine->hasContext(); }, WebEngine::idleReleaseSeconds + 10); };
+    ASSERT_TRUE(released());
+    struct Case {
+        const char* action;
+        bool starts;
+    } cases[] = {{"call", false}, {"contact", false}, {"store", false}, {"url", true}, {"canvas", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        auto response = textAdResponse("Tap me").with("6", Value(c.action));
+        auto view = showAd(AdwickAd::createLoaded(response, sandboxImage("ads/globe.png"), sandboxImage("img/url.png")));
+        touch(TouchPhase::Began, 40, 20);
+        EXPECT_EQ(engine->hasContext(), c.starts);
+        touch(TouchPhase::Cancelled, 40, 20);
+        EXPECT_TRUE(released());
+        view->removeFromSuperview();
+    }
 }

@@ -74,6 +74,30 @@ TEST_F(RunLoopTest, InvalidatedTimerNeverFires)
     EXPECT_FALSE(fired);
 }
 
+// What a spent timer's callback held is freed with the timer; freeing it may
+// schedule new timers (several, so the loop's list has to grow), and those fire.
+TEST_F(RunLoopTest, TimersScheduledWhileASpentTimerIsFreedFire)
+{
+    int fired = 0;
+    struct SchedulesOnDestruction {
+        explicit SchedulesOnDestruction(int* fired) : fired(fired) {}
+        SchedulesOnDestruction(const SchedulesOnDestruction&) = delete;
+        int* fired;
+        ~SchedulesOnDestruction()
+        {
+            for (int i = 0; i < 64; ++i)
+                Timer::scheduled(0.5, false, [fired = fired](Timer&) { ++*fired; });
+        }
+    };
+    auto holder = std::make_shared<SchedulesOnDestruction>(&fired);
+    Timer::scheduled(0.1, false, [holder](Timer&) {});
+    holder.reset();
+    loop.runFor(0.2);
+    EXPECT_EQ(fired, 0);
+    loop.runFor(1.0);
+    EXPECT_EQ(fired, 64);
+}
+
 TEST_F(RunLoopTest, KeepAliveLastsUntilTheEndOfTheTurn)
 {
     auto object = std::make_shared<int>(7);
