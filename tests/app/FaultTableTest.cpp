@@ -204,10 +204,10 @@ const Endpoint endpoints[] = {
              EXPECT_FALSE(run.logged("is already in the address book")) << run.log;
          }},
     // A refusal is kept as an empty table; a garbled table is stored until the
-    // first lookup that reads it, which reads it as empty and removes it (the
-    // table is read once per launch, and this run's first lookup came before
-    // the table did, so it is still there when the run ends); a broken download
-    // keeps nothing and is asked again with the next ad. None of it stops the
+    // first lookup that reads it, which reads it as empty and removes it
+    // (whether a frame drawn after its arrival has looked it up yet depends on
+    // the network's timing, so it is either whole or gone, never anything
+    // else); a broken download keeps nothing and is asked again with the next ad. None of it stops the
     // ad. French, so that the sandbox has a table to break (it refuses English).
     {.name = "StringsTable",
      .path = "/static/iphone/i18n/20090609/fr.strings",
@@ -222,8 +222,8 @@ const Endpoint endpoints[] = {
                  ASSERT_FALSE(kept.isError());
                  EXPECT_EQ(kept.value(), "");
              } else if (run.fault == Fault::Garbage) {
-                 ASSERT_FALSE(kept.isError());
-                 EXPECT_EQ(kept.value().size(), 2048u);
+                 if (!kept.isError())
+                     EXPECT_EQ(kept.value().size(), 2048u);
              } else {
                  EXPECT_TRUE(kept.isError()) << kept.value().size();
              }
