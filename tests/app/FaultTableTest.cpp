@@ -222,8 +222,9 @@ const Endpoint endpoints[] = {
                  ASSERT_FALSE(kept.isError());
                  EXPECT_EQ(kept.value(), "");
              } else if (run.fault == Fault::Garbage) {
-                 if (!kept.isError())
+                 if (!kept.isError()) {
                      EXPECT_EQ(kept.value().size(), 2048u);
+                 }
              } else {
                  EXPECT_TRUE(kept.isError()) << kept.value().size();
              }
