@@ -79,14 +79,24 @@ void report(benchmark::State& state, Frames& frames)
     }
 }
 
+// The panel open over 20 ads at 2x, its first frame already drawn.
+struct OpenPanel {
+    std::shared_ptr<AdwickInspectorHistory> history = AdwickInspectorHistory::create();
+    std::shared_ptr<AdwickInspectorPanel> panel = AdwickInspectorPanel::create(history);
+    Compositor compositor {2};
+
+    OpenPanel()
+    {
+        fillHistory();
+        panel->open();
+        benchmark::DoNotOptimize(compositor.renderScreen());
+    }
+};
+
 void BM_InspectorPanelFrame(benchmark::State& state)
 {
-    auto history = AdwickInspectorHistory::create();
-    auto panel = AdwickInspectorPanel::create(history);
-    fillHistory();
-    panel->open();
-    Compositor compositor(2);
-    benchmark::DoNotOptimize(compositor.renderScreen());
+    OpenPanel open;
+    auto& compositor = open.compositor;
     Frames frames;
     for (auto _ : state) {
         frames.begin();
@@ -99,12 +109,8 @@ void BM_InspectorPanelFrame(benchmark::State& state)
 
 void BM_InspectorPanelFrameAfterAnEvent(benchmark::State& state)
 {
-    auto history = AdwickInspectorHistory::create();
-    auto panel = AdwickInspectorPanel::create(history);
-    fillHistory();
-    panel->open();
-    Compositor compositor(2);
-    benchmark::DoNotOptimize(compositor.renderScreen());
+    OpenPanel open;
+    auto& compositor = open.compositor;
     Frames frames;
     int pixel = 0;
     for (auto _ : state) {
