@@ -11,13 +11,13 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <regex>
 #include <set>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -123,11 +123,13 @@ TEST(EndToEndTest, WithNoScreenshotABannerIsDrawnFiresItsPixelsAndTimesItsTouche
 
         auto clicks = sandbox.requestsTo("/click/07-url-banner");
         ASSERT_EQ(clicks.size(), 1u) << log;
-        std::smatch touches;
-        ASSERT_TRUE(std::regex_search(clicks[0].body, touches, std::regex(R"re("0,160,24,([0-9.]+)","1,160,24,([0-9.]+)")re")))
-            << clicks[0].body;
-        double began = std::stod(touches[1]);
-        double ended = std::stod(touches[2]);
+        double began = 0, ended = 0;
+        const std::string& body = clicks[0].body;
+        size_t down = body.find("\"0,160,24,");
+        size_t up = body.find("\"1,160,24,");
+        ASSERT_TRUE(down != std::string::npos && up != std::string::npos) << body;
+        ASSERT_EQ(std::sscanf(body.c_str() + down, "\"0,160,24,%lf\"", &began), 1) << body;
+        ASSERT_EQ(std::sscanf(body.c_str() + up, "\"1,160,24,%lf\"", &ended), 1) << body;
         // Drawn when its image came, before the second of waiting.
         EXPECT_GE(began, 0.9) << clicks[0].body;
         EXPECT_LT(began, 30) << clicks[0].body;
@@ -207,8 +209,8 @@ public:
     }
 
     pid_t pid() const { return pid_; }
-    // The first line of standard error that matches, within `seconds`.
-    std::optional<std::smatch> waitForLine(const std::regex& pattern, double seconds)
+    // The first line of standard error that holds `text`, from `text` on, within `seconds`.
+    std::optional<std::string> waitForLine(const std::string& text, double seconds)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (;;) {
@@ -216,9 +218,9 @@ public:
             while ((newline = buffered_.find('\n')) != std::string::npos) {
                 line_ = buffered_.substr(0, newline);
                 buffered_.erase(0, newline + 1);
-                std::smatch match;
-                if (std::regex_search(line_, match, pattern))
-                    return match;
+                size_t at = line_.find(text);
+                if (at != std::string::npos)
+                    return line_.substr(at);
             }
             int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
             pollfd readable {errors_, POLLIN, 0};
@@ -288,15 +290,15 @@ TEST_P(EndToEndEndingTest, TheVirtualDisplayGoesWithTheProgram)
                                "--output", directory.file("out"), "--audio", "dummy"},
         environment);
     ASSERT_GT(program.pid(), 0);
-    auto started = program.waitForLine(std::regex("virtual display :([0-9]+) \\(server process ([0-9]+)\\)"), 30);
+    auto started = program.waitForLine("virtual display :", 30);
     ASSERT_TRUE(started) << "no virtual display was started";
-    int number = std::stoi((*started)[1]);
-    pid_t server = std::stoi((*started)[2]);
+    int number = -1, server = -1;
+    ASSERT_EQ(std::sscanf(started->c_str(), "virtual display :%d (server process %d)", &number, &server), 2) << *started;
     std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
     EXPECT_TRUE(std::filesystem::exists(socket));
     // The page opens on it before the program is ended.
-    ASSERT_TRUE(program.waitForLine(std::regex("headless: page open"), 30));
+    ASSERT_TRUE(program.waitForLine("headless: page open", 30));
 
     ::kill(program.pid(), signal);
     ASSERT_TRUE(program.waitForEnd(10));
