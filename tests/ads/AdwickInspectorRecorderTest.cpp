@@ -25,7 +25,7 @@ TEST(AdwickInspectorRecorderTest, EachEventIsOneWholeLineAsItHappens)
 
     const std::string hostile[] = {
         "plain",
-        std::string("bad \xFF\xFE bytes and a cut \xE2\x82", 29),
+        "bad \xFF\xFE bytes and a cut \xE2\x82",
         "line\nbreak \"quoted\" \\ back\x01slash </script>",
         std::string(200 * 1024, 'x'),
     };
