@@ -5,9 +5,11 @@
 
 namespace platform {
 
-long ProcessMemory::residentKilobytes()
+namespace {
+
+long residentKilobytesIn(const char* statm)
 {
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    std::FILE* file = std::fopen(statm, "r");
     if (!file)
         return 0;
     long totalPages = 0;
@@ -17,6 +19,17 @@ long ProcessMemory::residentKilobytes()
     if (read != 2)
         return 0;
     return residentPages * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+long ProcessMemory::residentKilobytes() { return residentKilobytesIn("/proc/self/statm"); }
+
+long ProcessMemory::residentKilobytes(pid_t pid)
+{
+    char statm[32];
+    std::snprintf(statm, sizeof statm, "/proc/%d/statm", int(pid));
+    return residentKilobytesIn(statm);
 }
 
 long ProcessMemory::peakResidentKilobytes()

@@ -7,6 +7,7 @@
 #include "platform/web/VirtualDisplay.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ProcessMemory.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -200,10 +201,7 @@ std::vector<WebEngine::Process> WebEngine::processes()
             bool content = name.starts_with("WebKitWebProces");
             if (!content && !name.starts_with("WebKitNetworkPr"))
                 continue;
-            size_t pages = 0;
-            size_t resident = 0;
-            std::ifstream(base + "/statm") >> pages >> resident;
-            found.push_back({pid, content, resident * static_cast<size_t>(sysconf(_SC_PAGESIZE))});
+            found.push_back({pid, content, size_t(ProcessMemory::residentKilobytes(pid)) * 1024});
         }
     }
     return found;
