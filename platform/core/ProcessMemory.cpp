@@ -1,7 +1,13 @@
 #include "platform/core/ProcessMemory.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <string>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -55,6 +61,61 @@ bool ProcessMemory::resetPeak()
         return false;
     bool written = std::fputs("5", file) >= 0;
     return std::fclose(file) == 0 && written;
+}
+
+void ProcessMemory::returnFreedHeap() { malloc_trim(0); }
+
+bool ProcessMemory::reclaimMappedFile(const void* address)
+{
+    struct Mapping {
+        std::uintptr_t from = 0;
+        std::uintptr_t to = 0;
+        bool writable = false;
+        long anonymousKilobytes = 0;
+        std::string path;
+    };
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps)
+        return false;
+    std::vector<Mapping> mappings;
+    char line[4096 + 256];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        char permissions[5] = {};
+        int pathStart = 0;
+        long kilobytes = 0;
+        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &from, &to, permissions, &pathStart) >= 3 && pathStart > 0) {
+            std::string path(line + pathStart);
+            if (!path.empty() && path.back() == '\n')
+                path.pop_back();
+            mappings.push_back({from, to, permissions[1] == 'w', 0, std::move(path)});
+        } else if (!mappings.empty() && std::sscanf(line, "Anonymous: %ld", &kilobytes) == 1) {
+            mappings.back().anonymousKilobytes = kilobytes;
+        }
+    }
+    std::fclose(smaps);
+    auto at = reinterpret_cast<std::uintptr_t>(address);
+    const Mapping* holder = nullptr;
+    for (const auto& mapping : mappings) {
+        if (at >= mapping.from && at < mapping.to)
+            holder = &mapping;
+    }
+    // Only files: not the heap, stacks or anonymous memory.
+    if (!holder || !holder->path.starts_with("/"))
+        return false;
+    bool reclaimed = false;
+    for (const auto& mapping : mappings) {
+        // Dropping a page of a private mapping drops what was written to it
+        // (a library's relocated constants): only mappings that hold the
+        // file's own bytes, unchanged, are let go, and they come back from
+        // the file exactly as they were.
+        if (mapping.path != holder->path || mapping.writable || mapping.anonymousKilobytes != 0)
+            continue;
+        if (::madvise(reinterpret_cast<void*>(mapping.from), mapping.to - mapping.from, MADV_DONTNEED) == 0)
+            reclaimed = true;
+    }
+    return reclaimed;
 }
 
 }  // namespace platform

@@ -17,6 +17,18 @@ public:
     // Starts the peak again from the resident set now (false where the
     // kernel does not allow it).
     static bool resetPeak();
+
+    // Hands the heap's free pages back to the kernel; the allocator keeps
+    // them for reuse otherwise.
+    static void returnFreedHeap();
+    // Lets go of the resident pages of every read-only mapping of the file
+    // mapped at `address` (a library's code and constants), for code that
+    // will not run again for a while: they leave this process's resident
+    // set, stay in the kernel's page cache as memory it may reclaim, and
+    // are mapped again from there (or read from the file) when next
+    // touched. Pages this process changed are kept. False when `address`
+    // is not in a mapped file.
+    static bool reclaimMappedFile(const void* address);
 };
 
 }  // namespace platform

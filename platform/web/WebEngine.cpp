@@ -74,6 +74,9 @@ void WebEngine::startContext()
 {
     if (context_)
         return;
+    if (compactTimer_)
+        g_source_remove(compactTimer_);
+    compactTimer_ = 0;
     std::string data = dataDirectory();
     std::string cache = cacheDirectory();
     (void)FileManager::createDirectory(data, true);
@@ -150,6 +153,24 @@ void WebEngine::releaseContext()
     anchorStarted_ = false;
     g_object_unref(context_);
     context_ = nullptr;
+    // Once the engine has finished letting go, what it leaves in this
+    // process goes too: the heap it freed, and its libraries' code, which
+    // the next page maps again.
+    compactTimer_ = g_timeout_add(static_cast<guint>(compactDelaySeconds * 1000), [](gpointer data) -> gboolean {
+        auto* self = static_cast<WebEngine*>(data);
+        self->compactTimer_ = 0;
+        self->compact();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void WebEngine::compact()
+{
+    if (context_)
+        return;
+    ProcessMemory::returnFreedHeap();
+    ProcessMemory::reclaimMappedFile(reinterpret_cast<const void*>(&webkit_web_view_new));
+    ProcessMemory::reclaimMappedFile(reinterpret_cast<const void*>(&jsc_context_new));
 }
 
 WebKitWebView* WebEngine::createView(WebKitUserContentManager* content)

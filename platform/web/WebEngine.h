@@ -19,7 +19,9 @@ namespace platform {
 // that every web view shares. The engine object is created on first use and
 // never freed; its context, and with it the engine's processes, exist only
 // while web views need them: they start with the first view (or
-// `prestart`) and are let go a few seconds after the last view has gone.
+// `prestart`) and are let go a few seconds after the last view has gone,
+// and then the engine's freed heap and its libraries' resident code leave
+// this process too.
 // Main thread only.
 class WebEngine {
 public:
@@ -66,6 +68,8 @@ public:
     void viewDidEnd();
     bool hasContext() const { return context_ != nullptr; }
     static constexpr double idleReleaseSeconds = 3.0;
+    // After the release, the engine's own ending has run its course.
+    static constexpr double compactDelaySeconds = 1.0;
 
     static std::string dataDirectory();
     static std::string cacheDirectory();
@@ -77,6 +81,7 @@ private:
     void scheduleRelease();
     void cancelRelease();
     void releaseContext();
+    void compact();
 
     WebKitWebContext* context_ = nullptr;
     // Never shown: every view is related to it, so all share one content
@@ -85,6 +90,7 @@ private:
     bool anchorStarted_ = false;
     size_t viewCount_ = 0;
     unsigned releaseTimer_ = 0;
+    unsigned compactTimer_ = 0;
     std::optional<std::optional<std::string>> appliedProxy_;
     void watchMemory();
     std::optional<std::chrono::steady_clock::time_point> lastMemoryEnd_;
