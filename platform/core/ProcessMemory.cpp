@@ -65,19 +65,23 @@ bool ProcessMemory::resetPeak()
 
 void ProcessMemory::returnFreedHeap() { malloc_trim(0); }
 
-bool ProcessMemory::reclaimMappedFile(const void* address)
+namespace {
+
+struct Mapping {
+    std::uintptr_t from = 0;
+    std::uintptr_t to = 0;
+    bool writable = false;
+    long residentKilobytes = 0;
+    long anonymousKilobytes = 0;
+    std::string path;
+};
+
+std::vector<Mapping> readMappings()
 {
-    struct Mapping {
-        std::uintptr_t from = 0;
-        std::uintptr_t to = 0;
-        bool writable = false;
-        long anonymousKilobytes = 0;
-        std::string path;
-    };
+    std::vector<Mapping> mappings;
     std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
     if (!smaps)
-        return false;
-    std::vector<Mapping> mappings;
+        return mappings;
     char line[4096 + 256];
     while (std::fgets(line, sizeof line, smaps)) {
         unsigned long from = 0;
@@ -89,20 +93,50 @@ bool ProcessMemory::reclaimMappedFile(const void* address)
             std::string path(line + pathStart);
             if (!path.empty() && path.back() == '\n')
                 path.pop_back();
-            mappings.push_back({from, to, permissions[1] == 'w', 0, std::move(path)});
+            mappings.push_back({from, to, permissions[1] == 'w', 0, 0, std::move(path)});
+        } else if (!mappings.empty() && std::sscanf(line, "Rss: %ld", &kilobytes) == 1) {
+            mappings.back().residentKilobytes = kilobytes;
         } else if (!mappings.empty() && std::sscanf(line, "Anonymous: %ld", &kilobytes) == 1) {
             mappings.back().anonymousKilobytes = kilobytes;
         }
     }
     std::fclose(smaps);
+    return mappings;
+}
+
+// The path of the file mapped at `address`; empty for the heap, stacks and
+// anonymous memory.
+std::string fileMappedAt(const std::vector<Mapping>& mappings, const void* address)
+{
     auto at = reinterpret_cast<std::uintptr_t>(address);
-    const Mapping* holder = nullptr;
     for (const auto& mapping : mappings) {
         if (at >= mapping.from && at < mapping.to)
-            holder = &mapping;
+            return mapping.path.starts_with("/") ? mapping.path : std::string();
     }
-    // Only files: not the heap, stacks or anonymous memory.
-    if (!holder || !holder->path.starts_with("/"))
+    return {};
+}
+
+}  // namespace
+
+long ProcessMemory::residentKilobytesOfMappedFile(const void* address)
+{
+    auto mappings = readMappings();
+    std::string path = fileMappedAt(mappings, address);
+    if (path.empty())
+        return -1;
+    long total = 0;
+    for (const auto& mapping : mappings) {
+        if (mapping.path == path)
+            total += mapping.residentKilobytes;
+    }
+    return total;
+}
+
+bool ProcessMemory::reclaimMappedFile(const void* address)
+{
+    auto mappings = readMappings();
+    std::string path = fileMappedAt(mappings, address);
+    if (path.empty())
         return false;
     bool reclaimed = false;
     for (const auto& mapping : mappings) {
@@ -110,7 +144,7 @@ bool ProcessMemory::reclaimMappedFile(const void* address)
         // (a library's relocated constants): only mappings that hold the
         // file's own bytes, unchanged, are let go, and they come back from
         // the file exactly as they were.
-        if (mapping.path != holder->path || mapping.writable || mapping.anonymousKilobytes != 0)
+        if (mapping.path != path || mapping.writable || mapping.anonymousKilobytes != 0)
             continue;
         if (::madvise(reinterpret_cast<void*>(mapping.from), mapping.to - mapping.from, MADV_DONTNEED) == 0)
             reclaimed = true;

@@ -18,6 +18,10 @@ public:
     // kernel does not allow it).
     static bool resetPeak();
 
+    // The resident kilobytes of every mapping of the file mapped at
+    // `address` (-1 when it is not in a mapped file).
+    static long residentKilobytesOfMappedFile(const void* address);
+
     // Hands the heap's free pages back to the kernel; the allocator keeps
     // them for reuse otherwise.
     static void returnFreedHeap();

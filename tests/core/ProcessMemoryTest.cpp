@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -16,27 +13,6 @@ using namespace platform;
 namespace {
 
 constexpr size_t pageCount = 64;
-
-// The resident kilobytes of the mapping that starts at `start`.
-long residentKilobytesOfMapping(const void* start)
-{
-    char header[32];
-    std::snprintf(header, sizeof header, "%lx-", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(start)));
-    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
-    if (!smaps)
-        return -1;
-    char line[4352];
-    bool inside = false;
-    long resident = -1;
-    while (std::fgets(line, sizeof line, smaps)) {
-        if (std::strncmp(line, header, std::strlen(header)) == 0)
-            inside = true;
-        else if (inside && std::sscanf(line, "Rss: %ld", &resident) == 1)
-            break;
-    }
-    std::fclose(smaps);
-    return resident;
-}
 
 struct MappedFile {
     size_t size = pageCount * size_t(sysconf(_SC_PAGESIZE));
@@ -86,10 +62,10 @@ TEST(ProcessMemoryTest, AReclaimedFileLeavesTheResidentSetAndReadsTheSameAfter)
     ASSERT_NE(file.bytes, nullptr);
     unsigned before = file.sum();
     EXPECT_EQ(before, expectedSum(file.size));
-    ASSERT_GT(residentKilobytesOfMapping(file.bytes), 0);
+    ASSERT_GT(ProcessMemory::residentKilobytesOfMappedFile(file.bytes), 0);
 
     EXPECT_TRUE(ProcessMemory::reclaimMappedFile(file.bytes + file.size / 2));
-    EXPECT_EQ(residentKilobytesOfMapping(file.bytes), 0);
+    EXPECT_EQ(ProcessMemory::residentKilobytesOfMappedFile(file.bytes), 0);
     EXPECT_EQ(file.sum(), before);
 }
 
@@ -114,4 +90,5 @@ TEST(ProcessMemoryTest, OnlyMappedFilesAreReclaimed)
     int onTheStack = 0;
     EXPECT_FALSE(ProcessMemory::reclaimMappedFile(&onTheStack));
     EXPECT_FALSE(ProcessMemory::reclaimMappedFile(nullptr));
+    EXPECT_EQ(ProcessMemory::residentKilobytesOfMappedFile(&onTheStack), -1);
 }

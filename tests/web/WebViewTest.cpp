@@ -1,6 +1,7 @@
 #include "WebTestSupport.h"
 
 #include "platform/core/FileManager.h"
+#include "platform/core/ProcessMemory.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/URLError.h"
 #include "platform/ui/Application.h"
@@ -13,10 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <string>
 #include <dlfcn.h>
 
 using namespace platform;
@@ -495,47 +493,6 @@ TEST_F(WebViewGuardTest, APageOverTheMemoryLimitEndsAndTheNextOneLoads)
     EXPECT_EQ(webView->title(), "Another Page");
 }
 
-namespace {
-
-// The resident kilobytes of every mapping of the file mapped at `address`.
-long residentKilobytesOfFileAt(const void* address)
-{
-    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
-    if (!smaps)
-        return -1;
-    struct Mapping {
-        std::uintptr_t from, to;
-        std::string path;
-        long resident;
-    };
-    std::vector<Mapping> mappings;
-    char line[4352];
-    while (std::fgets(line, sizeof line, smaps)) {
-        unsigned long from = 0, to = 0;
-        int pathStart = 0;
-        long kilobytes = 0;
-        if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &from, &to, &pathStart) >= 2 && pathStart > 0)
-            mappings.push_back({from, to, line + pathStart, 0});
-        else if (!mappings.empty() && std::sscanf(line, "Rss: %ld", &kilobytes) == 1)
-            mappings.back().resident = kilobytes;
-    }
-    std::fclose(smaps);
-    auto at = reinterpret_cast<std::uintptr_t>(address);
-    std::string path;
-    for (const auto& mapping : mappings) {
-        if (at >= mapping.from && at < mapping.to)
-            path = mapping.path;
-    }
-    long total = 0;
-    for (const auto& mapping : mappings) {
-        if (mapping.path == path)
-            total += mapping.resident;
-    }
-    return total;
-}
-
-}  // namespace
-
 // With no web view left, the engine lets its context and processes go a few
 // seconds later, and its code leaves this process; the next view starts
 // them again and loads as usual.
@@ -548,12 +505,12 @@ TEST_F(WebViewGuardTest, TheEngineEndsWithTheLastViewAndStartsAgain)
     EXPECT_FALSE(WebEngine::processes().empty());
     const void* engineCode = dlsym(RTLD_DEFAULT, "webkit_web_view_new");
     ASSERT_NE(engineCode, nullptr);
-    long codeWithPage = residentKilobytesOfFileAt(engineCode);
+    long codeWithPage = ProcessMemory::residentKilobytesOfMappedFile(engineCode);
     webView->removeFromSuperview();
     webView.reset();
     ASSERT_TRUE(waitFor([&] { return !engine->hasContext() && WebEngine::processes().empty(); }, WebEngine::idleReleaseSeconds + 10));
-    EXPECT_TRUE(waitFor([&] { return residentKilobytesOfFileAt(engineCode) < codeWithPage / 2; }, WebEngine::compactDelaySeconds + 5))
-        << residentKilobytesOfFileAt(engineCode) << " KiB of " << codeWithPage;
+    EXPECT_TRUE(waitFor([&] { return ProcessMemory::residentKilobytesOfMappedFile(engineCode) < codeWithPage / 2; }, WebEngine::compactDelaySeconds + 5))
+        << ProcessMemory::residentKilobytesOfMappedFile(engineCode) << " KiB of " << codeWithPage;
 
     webView = WebView::create({0, 0, 320, 480});
     window->addSubview(webView);
