@@ -74,9 +74,7 @@ void WebEngine::startContext()
 {
     if (context_)
         return;
-    if (compactTimer_)
-        g_source_remove(compactTimer_);
-    compactTimer_ = 0;
+    compactTimeout_.cancel();
     std::string data = dataDirectory();
     std::string cache = cacheDirectory();
     (void)FileManager::createDirectory(data, true);
@@ -116,7 +114,7 @@ void WebEngine::prestart()
         scheduleRelease();
 }
 
-void WebEngine::viewWillStart() { ++viewCount_; cancelRelease(); }
+void WebEngine::viewWillStart() { ++viewCount_; releaseTimeout_.cancel(); }
 
 void WebEngine::viewDidEnd()
 {
@@ -124,22 +122,9 @@ void WebEngine::viewDidEnd()
         scheduleRelease();
 }
 
-void WebEngine::cancelRelease()
-{
-    if (releaseTimer_)
-        g_source_remove(releaseTimer_);
-    releaseTimer_ = 0;
-}
-
 void WebEngine::scheduleRelease()
 {
-    cancelRelease();
-    releaseTimer_ = g_timeout_add(static_cast<guint>(idleReleaseSeconds * 1000), [](gpointer data) -> gboolean {
-        auto* self = static_cast<WebEngine*>(data);
-        self->releaseTimer_ = 0;
-        self->releaseContext();
-        return G_SOURCE_REMOVE;
-    }, this);
+    releaseTimeout_.start(static_cast<unsigned>(idleReleaseSeconds * 1000), [this] { releaseContext(); });
 }
 
 void WebEngine::releaseContext()
@@ -156,12 +141,7 @@ void WebEngine::releaseContext()
     // Once the engine has finished letting go, what it leaves in this
     // process goes too: the heap it freed, and its libraries' code, which
     // the next page maps again.
-    compactTimer_ = g_timeout_add(static_cast<guint>(compactDelaySeconds * 1000), [](gpointer data) -> gboolean {
-        auto* self = static_cast<WebEngine*>(data);
-        self->compactTimer_ = 0;
-        self->compact();
-        return G_SOURCE_REMOVE;
-    }, this);
+    compactTimeout_.start(static_cast<unsigned>(compactDelaySeconds * 1000), [this] { compact(); });
 }
 
 void WebEngine::compact()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/web/GLibTimeout.h"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -79,7 +81,6 @@ private:
 
     void startContext();
     void scheduleRelease();
-    void cancelRelease();
     void releaseContext();
     void compact();
 
@@ -89,8 +90,8 @@ private:
     WebKitWebView* anchor_ = nullptr;
     bool anchorStarted_ = false;
     size_t viewCount_ = 0;
-    unsigned releaseTimer_ = 0;
-    unsigned compactTimer_ = 0;
+    GLibTimeout releaseTimeout_;
+    GLibTimeout compactTimeout_;
     std::optional<std::optional<std::string>> appliedProxy_;
     void watchMemory();
     std::optional<std::chrono::steady_clock::time_point> lastMemoryEnd_;

@@ -8,6 +8,7 @@
 #include "platform/net/URLError.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/controls/Keyboard.h"
+#include "platform/web/GLibTimeout.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebErrorTranslator.h"
 #include "platform/web/WebViewDelegate.h"
@@ -102,12 +103,7 @@ struct WebView::Engine {
         webkit_web_view_stop_loading(view);
     }
 
-    void cancelTimeout()
-    {
-        if (timeoutTimer)
-            g_source_remove(timeoutTimer);
-        timeoutTimer = 0;
-    }
+    void cancelTimeout() { timeout.cancel(); }
 
     // The engine's own loads have no time limit; a load that shows no
     // progress for the request's time-out is stopped and fails as timed out.
@@ -117,13 +113,10 @@ struct WebView::Engine {
         if (!awaitingEnd || timeoutInterval <= 0)
             return;
         auto milliseconds = static_cast<guint>(std::min(timeoutInterval * 1000.0, 24.0 * 3600 * 1000));
-        timeoutTimer = g_timeout_add(std::max(1u, milliseconds), [](gpointer data) -> gboolean {
-            auto* self = static_cast<Engine*>(data);
-            self->timeoutTimer = 0;
-            self->reportFailure(URLError::make(URLError::TimedOut));
-            self->stop();
-            return G_SOURCE_REMOVE;
-        }, this);
+        timeout.start(std::max(1u, milliseconds), [this] {
+            reportFailure(URLError::make(URLError::TimedOut));
+            stop();
+        });
     }
     // Counts the loads that started, so a late answer can tell it is stale.
     uint64_t loadNumber = 0;
@@ -137,12 +130,12 @@ struct WebView::Engine {
     // never be answered.
     uint64_t latestPictureRequest = 0;
     int pictureRetries = 0;
-    guint retryTimer = 0;
-    guint focusTimer = 0;
+    GLibTimeout retryTimeout;
+    GLibTimeout focusTimeout;
     // The load's time-out: seconds without a sign of progress before it
     // fails as timed out, as URL loads do (0: none).
     double timeoutInterval = 0;
-    guint timeoutTimer = 0;
+    GLibTimeout timeout;
     // The next navigation decided is the view's own (a load, reload, back or
     // forward it was asked for), and whether the chain of server redirects
     // being followed began at a trusted navigation.
@@ -185,10 +178,8 @@ struct WebView::Engine {
     ~Engine()
     {
         setAwaitingEnd(false);
-        if (retryTimer)
-            g_source_remove(retryTimer);
-        if (focusTimer)
-            g_source_remove(focusTimer);
+        retryTimeout.cancel();
+        focusTimeout.cancel();
         g_cancellable_cancel(cancellable);
         g_object_unref(cancellable);
         if (picture)
@@ -450,14 +441,9 @@ struct WebView::Engine {
 
     void retryPictureSoon()
     {
-        if (retryTimer || ++pictureRetries > maximumPictureRetries)
+        if (retryTimeout.isPending() || ++pictureRetries > maximumPictureRetries)
             return;
-        retryTimer = g_timeout_add(50, [](gpointer data) -> gboolean {
-            auto* self = static_cast<Engine*>(data);
-            self->retryTimer = 0;
-            self->takePicture();
-            return G_SOURCE_REMOVE;
-        }, this);
+        retryTimeout.start(50, [this] { takePicture(); });
     }
 
     // The engine paints in its content process; a snapshot brings the
@@ -556,14 +542,7 @@ struct WebView::Engine {
 
     void checkFocusSoon()
     {
-        if (focusTimer)
-            g_source_remove(focusTimer);
-        focusTimer = g_timeout_add(focusCheckDelayMilliseconds, [](gpointer data) -> gboolean {
-            auto* self = static_cast<Engine*>(data);
-            self->focusTimer = 0;
-            self->owner.updateKeyboardForFocus();
-            return G_SOURCE_REMOVE;
-        }, this);
+        focusTimeout.start(focusCheckDelayMilliseconds, [this] { owner.updateKeyboardForFocus(); });
     }
 
     void send(GdkEvent* event)
