@@ -97,9 +97,11 @@ void DesktopWindow::didRunLoop(void* self) { static_cast<DesktopWindow*>(self)->
 gboolean DesktopWindow::onDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
     auto* self = static_cast<DesktopWindow*>(data);
-    double started = RunLoop::realTime();
-    auto image = Compositor(self->scale_).renderScreen();
-    RunLoop::main().noteMainThreadWork(RunLoop::realTime() - started);
+    std::shared_ptr<Image> image;
+    {
+        RunLoop::WorkScope work;
+        image = Compositor(self->scale_).renderScreen();
+    }
     cairo_set_source_surface(cr, image->cairoSurface(), 0, 0);
     cairo_paint(cr);
     return TRUE;

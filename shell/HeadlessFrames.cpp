@@ -32,9 +32,10 @@ bool HeadlessFrames::drawIfDue(bool clockStandsStill)
     bool wanted = changed(now);
     if (!(wanted && clockStandsStill) && !(due && (wanted || moving(now))))
         return false;
-    double started = RunLoop::realTime();
-    Compositor(scale_).displayWindows(Application::shared().windows(), now);
-    RunLoop::main().noteMainThreadWork(RunLoop::realTime() - started);
+    {
+        RunLoop::WorkScope work;
+        Compositor(scale_).displayWindows(Application::shared().windows(), now);
+    }
     didDraw();
     return true;
 }

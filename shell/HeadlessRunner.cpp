@@ -284,12 +284,12 @@ ErrorOrVoid HeadlessRunner::settle(double seconds)
 ErrorOrVoid HeadlessRunner::chooseNextSandboxAd(const std::string& name)
 {
     constexpr const char* domain = "HeadlessRunnerErrorDomain";
-    auto address = SandboxMode::proxyAddress();
+    auto address = SandboxMode::controlURL(SandboxMode::nextAdPath(name));
     if (!address)
         return Error(domain, -1, "nextad needs the sandbox ad network (TARNWICK_SANDBOX is not set)");
-    auto url = URL::parse("http://" + *address + "/_sandbox/next-ad?ad=" + URL::percentEscape(name, URL::allowedInQueryComponent()));
+    auto url = URL::parse(*address);
     if (!url)
-        return Error(domain, -1, "nextad: the sandbox address " + *address + " is not usable");
+        return Error(domain, -1, "nextad: the sandbox address " + *SandboxMode::proxyAddress() + " is not usable");
     URLRequest request(*url);
     request.setHTTPMethod("POST");
     auto answer = std::make_shared<ControlAnswer>();
@@ -510,9 +510,11 @@ std::string HeadlessRunner::statsLine()
 ErrorOrVoid HeadlessRunner::screenshot(const std::string& name)
 {
     RunLoop::main().runUntilIdle();
-    double started = RunLoop::realTime();
-    auto image = Compositor(screenshotScale).renderScreen();
-    RunLoop::main().noteMainThreadWork(RunLoop::realTime() - started);
+    std::shared_ptr<Image> image;
+    {
+        RunLoop::WorkScope work;
+        image = Compositor(screenshotScale).renderScreen();
+    }
     frames_.didDraw();
     auto png = image->encodePNG();
     if (png.isError())

@@ -4,6 +4,7 @@
 #include "json/JSONDeserializer.h"
 #include "json/JSONSerializationException.h"
 #include "json/JSONSerializer.h"
+#include "platform/core/UTF8.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/controls/Label.h"
 
@@ -114,13 +115,8 @@ std::string AdwickInspectorDetailView::indentedJSON(const Value& value, size_t m
 float AdwickInspectorDetailView::addText(View& parent, std::string content, float y, float x, float width, Color color,
                                          bool monospaced, size_t limit)
 {
-    if (content.size() > limit) {
-        size_t end = limit;
-        while (end > 0 && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80)
-            --end;
-        content.resize(end);
-        content += "…";
-    }
+    if (content.size() > limit)
+        content = std::string(UTF8::prefix(content, limit)) + "…";
     auto label = Label::create(Rect(x, y, width, 0));
     label->setFont(monospaced ? Font::withName("Courier", 9) : Font::systemFont(10));
     label->setTextColor(color);

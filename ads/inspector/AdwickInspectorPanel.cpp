@@ -297,8 +297,8 @@ void AdwickInspectorPanel::didSelectRowAtIndexPath(TableView&, IndexPath path)
 void AdwickInspectorPanel::sandboxRequest(const std::string& pathAndQuery, bool post,
                                           std::function<void(bool ok, const std::string& body)> done)
 {
-    auto address = SandboxMode::proxyAddress();
-    if (!address) {
+    auto url = SandboxMode::controlURL(pathAndQuery);
+    if (!url) {
         setStatus("The next-ad picker needs the sandbox (TARNWICK_SANDBOX is not set)");
         return;
     }
@@ -319,7 +319,7 @@ void AdwickInspectorPanel::sandboxRequest(const std::string& pathAndQuery, bool 
     };
     sandboxDownload_->setSuccessSelector([finish](AdwickURLDownload& d) { finish(d, true); });
     sandboxDownload_->setFailureSelector([finish](AdwickURLDownload& d) { finish(d, false); });
-    sandboxDownload_->loadContentsOfURLAtString("http://" + *address + pathAndQuery,
+    sandboxDownload_->loadContentsOfURLAtString(*url,
                                                 post ? std::optional<std::string>(std::string()) : std::nullopt);
 }
 
@@ -350,8 +350,7 @@ void AdwickInspectorPanel::showCatalog()
 
 void AdwickInspectorPanel::chooseNextAd(const std::string& name)
 {
-    std::string query = "/_sandbox/next-ad?ad=" + URL::percentEscape(name, URL::allowedInQueryComponent());
-    sandboxRequest(query, true, [this, name](bool ok, const std::string&) {
+    sandboxRequest(SandboxMode::nextAdPath(name), true, [this, name](bool ok, const std::string&) {
         setStatus(ok ? "Next ad from the sandbox: " + name : "The sandbox refused " + name);
         showingCatalog_ = false;
         if (window_)

@@ -109,7 +109,7 @@ std::optional<double> RunLoop::timeUntilNextTimer() const
 
 bool RunLoop::runTurn()
 {
-    double started = realTime();
+    WorkScope work(*this);
     // What the other loop ran does not count as this loop's work: its
     // sources may be ready on every turn, and runUntilIdle must still end.
     if (eventSource_)
@@ -158,7 +158,6 @@ bool RunLoop::runTurn()
     ending.swap(keepAlive_);
     ranSomething = ranSomething || !ending.empty();
     ending.clear();
-    noteMainThreadWork(realTime() - started);
     return ranSomething;
 }
 

@@ -73,6 +73,19 @@ public:
     // Real seconds on a steady clock, for timing such work.
     static double realTime();
 
+    // Notes the real time of its own lifetime as main-thread work of `loop`.
+    class WorkScope {
+    public:
+        explicit WorkScope(RunLoop& loop = main()) : loop_(loop), started_(realTime()) {}
+        ~WorkScope() { loop_.noteMainThreadWork(realTime() - started_); }
+        WorkScope(const WorkScope&) = delete;
+        WorkScope& operator=(const WorkScope&) = delete;
+
+    private:
+        RunLoop& loop_;
+        double started_;
+    };
+
 private:
     RunLoop();
     RunLoop(const RunLoop&) = delete;

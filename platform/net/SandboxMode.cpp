@@ -1,6 +1,7 @@
 #include "platform/net/SandboxMode.h"
 
 #include "platform/core/ASCII.h"
+#include "platform/core/URL.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -57,6 +58,19 @@ std::optional<std::string> SandboxMode::proxyURL()
     if (!address)
         return std::nullopt;
     return "http://" + *address;
+}
+
+std::optional<std::string> SandboxMode::controlURL(std::string_view pathAndQuery)
+{
+    auto url = proxyURL();
+    if (!url)
+        return std::nullopt;
+    return *url + std::string(pathAndQuery);
+}
+
+std::string SandboxMode::nextAdPath(std::string_view adName)
+{
+    return "/_sandbox/next-ad?ad=" + URL::percentEscape(std::string(adName), URL::allowedInQueryComponent());
 }
 
 std::optional<std::string> SandboxMode::proxyFor(const URL& url)

@@ -26,6 +26,11 @@ public:
     // "http://host:port" when sandbox mode is on: the proxy a web engine is
     // given as a whole (the sandbox answers hosts it does not serve with 502).
     static std::optional<std::string> proxyURL();
+    // The address of one of the sandbox's own control paths
+    // ("/_sandbox/..."), or nullopt when sandbox mode is off.
+    static std::optional<std::string> controlURL(std::string_view pathAndQuery);
+    // The control path (POST) that makes the sandbox serve the named ad next.
+    static std::string nextAdPath(std::string_view adName);
     // Whether the host belongs to the sandbox's world (".test").
     static bool isSandboxHost(std::string_view host);
     // The proxy URL ("http://host:port") to use for `url`, or nullopt when
