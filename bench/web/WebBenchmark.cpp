@@ -23,6 +23,7 @@
 
 #include "ads/landing/AdwickBrowserController.h"
 #include "platform/core/AppContainer.h"
+#include "platform/core/ProcessMemory.h"
 #include "platform/core/RunLoop.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/SandboxMode.h"
@@ -39,8 +40,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -203,37 +202,13 @@ void BM_FrameWithPageShown(benchmark::State& state)
 }
 BENCHMARK(BM_FrameWithPageShown)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Resident set of a process, in KiB.
-double residentKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr);
-    }
-    return 0;
-}
-
-// The resident set of this process's children (the engine's processes).
+// The resident set of this process's children (the engine's processes), in
+// KiB.
 double childrenKiB()
 {
     double total = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        auto close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(text.substr(close + 2));
-        std::string state;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == getpid())
-            total += residentKiB(std::stoi(name));
-    }
+    for (pid_t child : ProcessMemory::childProcesses(getpid()))
+        total += ProcessMemory::residentKilobytes(child);
     return total;
 }
 
@@ -242,7 +217,7 @@ void BM_FirstWebViewMemory(benchmark::State& state)
     // Meaningful only as the first web view of the process: run it alone
     // (--benchmark_filter=Memory).
     auto& f = fixture();
-    double before = residentKiB(getpid());
+    double before = ProcessMemory::residentKilobytes();
     double childrenBefore = childrenKiB();
     std::shared_ptr<WebView> page;
     for (auto _ : state) {
@@ -251,45 +226,30 @@ void BM_FirstWebViewMemory(benchmark::State& state)
         page->loadRequest(URLRequest::fromString("http://www.demo.test/"));
         RunLoop::main().runUntil([&] { return page->contentGeneration() > 0 && !page->isLoading(); }, 20);
     }
-    state.counters["process_MiB"] = (residentKiB(getpid()) - before) / 1024.0;
+    state.counters["process_MiB"] = (ProcessMemory::residentKilobytes() - before) / 1024.0;
     state.counters["engine_processes_MiB"] = (childrenKiB() - childrenBefore) / 1024.0;
     page->removeFromSuperview();
 }
 BENCHMARK(BM_FirstWebViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// Proportional set size of a process, in KiB (0 when it is gone).
-double proportionalKiB(pid_t pid)
-{
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(rollup, line);) {
-        if (line.rfind("Pss:", 0) == 0)
-            return std::strtod(line.c_str() + 4, nullptr);
-    }
-    return 0;
-}
 
 // The engine's processes, in MiB of PSS.
 double engineProcessesMiB()
 {
     double total = 0;
     for (const auto& process : WebEngine::processes())
-        total += proportionalKiB(process.pid);
+        total += ProcessMemory::proportionalKilobytes(process.pid);
     return total / 1024.0;
 }
 
 // This process and the engine's processes, in MiB of PSS.
-double totalMiB() { return proportionalKiB(getpid()) / 1024.0 + engineProcessesMiB(); }
+double totalMiB() { return ProcessMemory::proportionalKilobytes(getpid()) / 1024.0 + engineProcessesMiB(); }
 
 // The children of a process, in MiB of PSS.
 double childrenMiB(pid_t pid)
 {
     double total = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream children(task.path() / "children");
-        for (pid_t child = 0; children >> child;)
-            total += proportionalKiB(child);
-    }
+    for (pid_t child : ProcessMemory::childProcesses(pid))
+        total += ProcessMemory::proportionalKilobytes(child);
     return total / 1024.0;
 }
 
@@ -326,7 +286,7 @@ BareFigures bareProgram(const std::string& proxy)
     RunLoop::main().runUntil([] { return false; }, 2.0);
     BareFigures figures;
     figures.loadedSeconds = seconds;
-    figures.programMiB = proportionalKiB(pid) / 1024.0;
+    figures.programMiB = ProcessMemory::proportionalKilobytes(pid) / 1024.0;
     figures.engineProcessesMiB = childrenMiB(pid);
     close(toChild[1]);
     if (output)
@@ -372,7 +332,7 @@ void BM_EngineWeight(benchmark::State& state)
         }
         RunLoop::main().runUntil([] { return false; }, 15.0);
         double afterCycles = totalMiB();
-        double ownAfter = proportionalKiB(getpid()) / 1024.0;
+        double ownAfter = ProcessMemory::proportionalKilobytes(getpid()) / 1024.0;
         size_t processesAfter = WebEngine::processes().size();
         auto bare = bareProgram("http://" + f.server->address());
         state.counters["before_MiB"] = before;

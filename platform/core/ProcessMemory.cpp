@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <malloc.h>
 #include <string>
 #include <sys/mman.h>
@@ -27,6 +29,25 @@ long residentKilobytesIn(const char* statm)
     return residentPages * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// One "Key: N kB" field of a /proc file (0 when it cannot be read).
+long kilobytesField(const char* path, const char* key)
+{
+    std::FILE* file = std::fopen(path, "r");
+    if (!file)
+        return 0;
+    char line[256];
+    size_t keyLength = std::strlen(key);
+    long kilobytes = 0;
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
+            kilobytes = std::strtol(line + keyLength + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(file);
+    return kilobytes;
+}
+
 }  // namespace
 
 long ProcessMemory::residentKilobytes() { return residentKilobytesIn("/proc/self/statm"); }
@@ -38,19 +59,30 @@ long ProcessMemory::residentKilobytes(pid_t pid)
     return residentKilobytesIn(statm);
 }
 
-long ProcessMemory::peakResidentKilobytes()
+long ProcessMemory::peakResidentKilobytes() { return kilobytesField("/proc/self/status", "VmHWM"); }
+
+long ProcessMemory::proportionalKilobytes(pid_t pid)
 {
-    std::FILE* file = std::fopen("/proc/self/status", "r");
-    if (!file)
-        return 0;
-    char line[256];
-    long peak = 0;
-    while (std::fgets(line, sizeof line, file)) {
-        if (std::sscanf(line, "VmHWM: %ld", &peak) == 1)
-            break;
+    char rollup[40];
+    std::snprintf(rollup, sizeof rollup, "/proc/%d/smaps_rollup", int(pid));
+    return kilobytesField(rollup, "Pss");
+}
+
+std::vector<pid_t> ProcessMemory::childProcesses(pid_t pid)
+{
+    std::vector<pid_t> children;
+    char taskPath[32];
+    std::snprintf(taskPath, sizeof taskPath, "/proc/%d/task", int(pid));
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(taskPath, error)) {
+        std::FILE* file = std::fopen((task.path() / "children").c_str(), "r");
+        if (!file)
+            continue;
+        for (int child = 0; std::fscanf(file, "%d", &child) == 1;)
+            children.push_back(pid_t(child));
+        std::fclose(file);
     }
-    std::fclose(file);
-    return peak;
+    return children;
 }
 
 bool ProcessMemory::resetPeak()
@@ -116,6 +148,22 @@ std::string fileMappedAt(const std::vector<Mapping>& mappings, const void* addre
     return {};
 }
 
+bool reclaimMappedFile(const std::vector<Mapping>& mappings, const std::string& path)
+{
+    bool reclaimed = false;
+    for (const auto& mapping : mappings) {
+        // Dropping a page of a private mapping drops what was written to it
+        // (a library's relocated constants): only mappings that hold the
+        // file's own bytes, unchanged, are let go, and they come back from
+        // the file exactly as they were.
+        if (mapping.path != path || mapping.writable || mapping.anonymousKilobytes != 0)
+            continue;
+        if (::madvise(reinterpret_cast<void*>(mapping.from), mapping.to - mapping.from, MADV_DONTNEED) == 0)
+            reclaimed = true;
+    }
+    return reclaimed;
+}
+
 }  // namespace
 
 long ProcessMemory::residentKilobytesOfMappedFile(const void* address)
@@ -132,22 +180,14 @@ long ProcessMemory::residentKilobytesOfMappedFile(const void* address)
     return total;
 }
 
-bool ProcessMemory::reclaimMappedFile(const void* address)
+bool ProcessMemory::reclaimMappedFiles(std::initializer_list<const void*> addresses)
 {
     auto mappings = readMappings();
-    std::string path = fileMappedAt(mappings, address);
-    if (path.empty())
-        return false;
     bool reclaimed = false;
-    for (const auto& mapping : mappings) {
-        // Dropping a page of a private mapping drops what was written to it
-        // (a library's relocated constants): only mappings that hold the
-        // file's own bytes, unchanged, are let go, and they come back from
-        // the file exactly as they were.
-        if (mapping.path != path || mapping.writable || mapping.anonymousKilobytes != 0)
-            continue;
-        if (::madvise(reinterpret_cast<void*>(mapping.from), mapping.to - mapping.from, MADV_DONTNEED) == 0)
-            reclaimed = true;
+    for (const void* address : addresses) {
+        std::string path = fileMappedAt(mappings, address);
+        if (!path.empty())
+            reclaimed = reclaimMappedFile(mappings, path) || reclaimed;
     }
     return reclaimed;
 }

@@ -11,10 +11,8 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <gtk/gtk.h>
-#include <sstream>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -64,10 +62,6 @@ WebEngine::WebEngine()
     webkit_website_data_manager_set_memory_pressure_settings(network);
     webkit_memory_pressure_settings_free(network);
     GLibEventSource::installOnMainRunLoop();
-    g_timeout_add_seconds(1, [](gpointer data) -> gboolean {
-        static_cast<WebEngine*>(data)->watchMemory();
-        return G_SOURCE_CONTINUE;
-    }, this);
 }
 
 void WebEngine::startContext()
@@ -75,6 +69,7 @@ void WebEngine::startContext()
     if (context_)
         return;
     compactTimeout_.cancel();
+    watchMemorySoon();
     std::string data = dataDirectory();
     std::string cache = cacheDirectory();
     (void)FileManager::createDirectory(data, true);
@@ -138,6 +133,7 @@ void WebEngine::releaseContext()
     anchorStarted_ = false;
     g_object_unref(context_);
     context_ = nullptr;
+    memoryWatch_.cancel();
     // Once the engine has finished letting go, what it leaves in this
     // process goes too: the heap it freed, and its libraries' code, which
     // the next page maps again.
@@ -149,8 +145,7 @@ void WebEngine::compact()
     if (context_)
         return;
     ProcessMemory::returnFreedHeap();
-    ProcessMemory::reclaimMappedFile(reinterpret_cast<const void*>(&webkit_web_view_new));
-    ProcessMemory::reclaimMappedFile(reinterpret_cast<const void*>(&jsc_context_new));
+    ProcessMemory::reclaimMappedFiles({reinterpret_cast<const void*>(&webkit_web_view_new), reinterpret_cast<const void*>(&jsc_context_new)});
 }
 
 WebKitWebView* WebEngine::createView(WebKitUserContentManager* content)
@@ -191,19 +186,14 @@ void WebEngine::applyProxySettings()
 std::vector<WebEngine::Process> WebEngine::processes()
 {
     std::vector<Process> found;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream children(task.path() / "children");
-        for (pid_t pid = 0; children >> pid;) {
-            std::string base = "/proc/" + std::to_string(pid);
-            std::string name;
-            std::getline(std::ifstream(base + "/comm"), name);
-            // The kernel keeps 15 bytes of a name.
-            bool content = name.starts_with("WebKitWebProces");
-            if (!content && !name.starts_with("WebKitNetworkPr"))
-                continue;
-            found.push_back({pid, content, size_t(ProcessMemory::residentKilobytes(pid)) * 1024});
-        }
+    for (pid_t pid : ProcessMemory::childProcesses(getpid())) {
+        std::string name;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+        // The kernel keeps 15 bytes of a name.
+        bool content = name.starts_with("WebKitWebProces");
+        if (!content && !name.starts_with("WebKitNetworkPr"))
+            continue;
+        found.push_back({pid, content, size_t(ProcessMemory::residentKilobytes(pid)) * 1024});
     }
     return found;
 }
@@ -211,6 +201,16 @@ std::vector<WebEngine::Process> WebEngine::processes()
 bool WebEngine::endedForMemoryRecently() const
 {
     return lastMemoryEnd_ && std::chrono::steady_clock::now() - *lastMemoryEnd_ < std::chrono::seconds(10);
+}
+
+void WebEngine::watchMemorySoon()
+{
+    // Only while the context lives: its processes end with it, and an idle
+    // program is not woken every second for nothing.
+    memoryWatch_.start(1000, [this] {
+        watchMemory();
+        watchMemorySoon();
+    });
 }
 
 void WebEngine::watchMemory()

@@ -92,7 +92,9 @@ private:
     size_t viewCount_ = 0;
     GLibTimeout releaseTimeout_;
     GLibTimeout compactTimeout_;
+    GLibTimeout memoryWatch_;
     std::optional<std::optional<std::string>> appliedProxy_;
+    void watchMemorySoon();
     void watchMemory();
     std::optional<std::chrono::steady_clock::time_point> lastMemoryEnd_;
 };

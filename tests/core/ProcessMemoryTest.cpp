@@ -64,7 +64,7 @@ TEST(ProcessMemoryTest, AReclaimedFileLeavesTheResidentSetAndReadsTheSameAfter)
     EXPECT_EQ(before, expectedSum(file.size));
     ASSERT_GT(ProcessMemory::residentKilobytesOfMappedFile(file.bytes), 0);
 
-    EXPECT_TRUE(ProcessMemory::reclaimMappedFile(file.bytes + file.size / 2));
+    EXPECT_TRUE(ProcessMemory::reclaimMappedFiles({file.bytes + file.size / 2}));
     EXPECT_EQ(ProcessMemory::residentKilobytesOfMappedFile(file.bytes), 0);
     EXPECT_EQ(file.sum(), before);
 }
@@ -78,7 +78,7 @@ TEST(ProcessMemoryTest, WhatTheProcessWroteToAFileMappingIsKept)
     std::memset(file.bytes, 0xAB, file.size);
     ASSERT_EQ(mprotect(file.bytes, file.size, PROT_READ), 0);
 
-    ProcessMemory::reclaimMappedFile(file.bytes);
+    ProcessMemory::reclaimMappedFiles({file.bytes});
     for (size_t offset = 0; offset < file.size; offset += 509)
         ASSERT_EQ(file.bytes[offset], 0xAB) << offset;
 }
@@ -86,9 +86,9 @@ TEST(ProcessMemoryTest, WhatTheProcessWroteToAFileMappingIsKept)
 TEST(ProcessMemoryTest, OnlyMappedFilesAreReclaimed)
 {
     std::vector<int> onTheHeap(16);
-    EXPECT_FALSE(ProcessMemory::reclaimMappedFile(onTheHeap.data()));
+    EXPECT_FALSE(ProcessMemory::reclaimMappedFiles({onTheHeap.data()}));
     int onTheStack = 0;
-    EXPECT_FALSE(ProcessMemory::reclaimMappedFile(&onTheStack));
-    EXPECT_FALSE(ProcessMemory::reclaimMappedFile(nullptr));
+    EXPECT_FALSE(ProcessMemory::reclaimMappedFiles({&onTheStack}));
+    EXPECT_FALSE(ProcessMemory::reclaimMappedFiles({nullptr}));
     EXPECT_EQ(ProcessMemory::residentKilobytesOfMappedFile(&onTheStack), -1);
 }
