@@ -619,10 +619,8 @@ void AdwickAd::requestDidFail(const Error& why)
     if (state_ == Failed)
         return;
     cancelActiveDownloads();
-    if (AdwickInspector::isListening()) {
-        static constexpr const char* stages[] = {"request", "icons", "request", "request", "images", "flex", "loaded", "failed", "click"};
-        AdwickInspector::shared().recordFailure(inspectorNumber_, stages[state_], why);
-    }
+    if (AdwickInspector::isListening())
+        AdwickInspector::shared().recordFailure(inspectorNumber_, AdwickInspector::failureStage(state_), why);
     setState(Failed);
     if (auto controller = adDelegate())
         controller->adDidFailToLoad(*this);

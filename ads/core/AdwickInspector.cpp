@@ -76,6 +76,13 @@ std::string_view AdwickInspector::stateName(int state)
     return state >= 0 && state < int(std::size(names)) ? names[state] : "unknown";
 }
 
+std::string_view AdwickInspector::failureStage(int state)
+{
+    static constexpr std::string_view stages[] = {"request", "icons", "request", "request", "images",
+                                                  "flex",    "loaded", "failed", "click"};
+    return state >= 0 && state < int(std::size(stages)) ? stages[state] : "unknown";
+}
+
 AdwickInspector::DownloadScope::DownloadScope(uint64_t ad, const char* purpose)
     : previousAd_(currentAd_)
     , previousPurpose_(currentPurpose_)

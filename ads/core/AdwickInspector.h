@@ -54,6 +54,9 @@ public:
     static std::vector<std::pair<std::string, platform::Value>> errorFields(const platform::Error&);
     // The names of the ad's states 0 to 8.
     static std::string_view stateName(int state);
+    // The stage an ad in `state` had reached when it failed, as a failure
+    // event names it ("request", "images", "flex", ...).
+    static std::string_view failureStage(int state);
 
 private:
     AdwickInspector() = default;

@@ -27,6 +27,14 @@ int hexValue(char c)
     return -1;
 }
 
+void appendPercentEscaped(std::string& out, unsigned char byte)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    out += '%';
+    out += digits[byte >> 4];
+    out += digits[byte & 0xF];
+}
+
 // Characters that may stand in a URL as written: RFC 3986's unreserved and
 // reserved characters, and '%' as the start of an escape.
 const URL::AllowedSet& writableInURL()
@@ -237,7 +245,6 @@ std::optional<URL> URL::parseLenient(std::string_view text)
     size_t rest = colon + 1;
     if (std::string_view(cleaned).substr(rest).starts_with("//"))
         rest = std::min(cleaned.find_first_of("/?#", rest + 2), cleaned.size());
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string written = cleaned.substr(0, rest);
     const auto& writable = writableInURL();
     bool inFragment = false;
@@ -248,13 +255,10 @@ std::optional<URL> URL::parseLenient(std::string_view text)
             keep = i + 2 < cleaned.size() && hexValue(cleaned[i + 1]) >= 0 && hexValue(cleaned[i + 2]) >= 0;
         else if (byte == '#')
             keep = !std::exchange(inFragment, true);
-        if (keep) {
+        if (keep)
             written += static_cast<char>(byte);
-        } else {
-            written += '%';
-            written += digits[byte >> 4];
-            written += digits[byte & 0xF];
-        }
+        else
+            appendPercentEscaped(written, byte);
     }
     return parse(written);
 }
@@ -325,18 +329,14 @@ std::optional<URL> URL::resolve(std::string_view reference) const
 
 std::string URL::percentEscape(std::string_view text, const AllowedSet& allowed)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string result;
     result.reserve(text.size());
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        if (allowed.contains(byte)) {
+        if (allowed.contains(byte))
             result += c;
-        } else {
-            result += '%';
-            result += digits[byte >> 4];
-            result += digits[byte & 0xF];
-        }
+        else
+            appendPercentEscaped(result, byte);
     }
     return result;
 }

@@ -6,8 +6,11 @@
 
 #include "ads/core/AdwickAd.h"
 #include "ads/core/AdwickAdDelegate.h"
+#include "ads/core/AdwickController.h"
 #include "ads/core/AdwickDelegate.h"
 #include "ads/core/AdwickView.h"
+#include "ads/core/AdwickViewInternal.h"
+#include "ads/views/AdwickSingleAdView.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 
@@ -119,5 +122,21 @@ inline bool waitFor(const std::function<bool()>& condition) { return platform::R
 // Lets anything still on its way arrive (real time), so a test sees a second
 // call that should not come.
 inline void settle() { platform::RunLoop::main().runUntil([] { return false; }, 0.3); }
+
+// The controller behind a banner.
+inline std::shared_ptr<AdwickController> controllerOf(const std::shared_ptr<AdwickView>& banner)
+{
+    return std::static_pointer_cast<AdwickViewInternal>(banner)->controller();
+}
+
+// The ad view a banner shows, or null.
+inline std::shared_ptr<AdwickSingleAdView> displayedAdView(const AdwickView& banner)
+{
+    for (const auto& subview : banner.subviews()) {
+        if (subview->tag() == AdwickController::displayedAdTag)
+            return std::dynamic_pointer_cast<AdwickSingleAdView>(subview);
+    }
+    return nullptr;
+}
 
 }  // namespace adstest

@@ -39,18 +39,8 @@ protected:
         banner = AdwickView::requestAdWithDelegate(host);
         EXPECT_TRUE(waitFor([&] { return host->received + host->failed > 0; }));
     }
-    std::shared_ptr<AdwickController> controller() const
-    {
-        return std::static_pointer_cast<AdwickViewInternal>(banner)->controller();
-    }
-    std::shared_ptr<AdwickSingleAdView> shownView() const
-    {
-        for (const auto& subview : banner->subviews()) {
-            if (subview->tag() == AdwickController::displayedAdTag)
-                return std::dynamic_pointer_cast<AdwickSingleAdView>(subview);
-        }
-        return nullptr;
-    }
+    std::shared_ptr<AdwickController> controller() const { return controllerOf(banner); }
+    std::shared_ptr<AdwickSingleAdView> shownView() const { return displayedAdView(*banner); }
     // A fresh ad, once the throttle lets it through; waits until it is no longer loading.
     void freshAd(const std::optional<std::string>& name)
     {

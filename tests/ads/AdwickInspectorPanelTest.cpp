@@ -170,7 +170,7 @@ TEST_F(AdwickInspectorPanelTest, OpeningAndClosingChangesNoAdStateAndNoRequest)
     ASSERT_TRUE(waitFor([&] { return host->received == 1; }));
     Compositor(2).renderScreen();
     settle();
-    auto controller = std::static_pointer_cast<AdwickViewInternal>(banner)->controller();
+    auto controller = controllerOf(banner);
     auto ad = controller->currentlyDisplayedAd();
     const int state = ad->state();
     const size_t requests = sandbox.server().requestLog().entries().size();

@@ -65,18 +65,8 @@ protected:
         window->addSubview(banner);
         EXPECT_TRUE(waitFor([&] { return host->received + host->failed > 0; }));
     }
-    std::shared_ptr<AdwickController> controller() const
-    {
-        return std::static_pointer_cast<AdwickViewInternal>(banner)->controller();
-    }
-    std::shared_ptr<AdwickSingleAdView> shownView() const
-    {
-        for (const auto& subview : banner->subviews()) {
-            if (subview->tag() == AdwickController::displayedAdTag)
-                return std::dynamic_pointer_cast<AdwickSingleAdView>(subview);
-        }
-        return nullptr;
-    }
+    std::shared_ptr<AdwickController> controller() const { return controllerOf(banner); }
+    std::shared_ptr<AdwickSingleAdView> shownView() const { return displayedAdView(*banner); }
     // The stream's requests: the ad request, every download and the click report.
     std::vector<const AdwickInspectorEvent*> requestEvents() const
     {
@@ -289,7 +279,7 @@ TEST_F(AdwickInspectorTest, HostileAnswersStayValidLines)
                          " \"204\": \"/static/iphone/ads/\x80.png\", \"\xC0\xAF\": [1e308, \"\\n\"]}";
     sandbox.server().catalog().serveNextAnswer(answer);
     startBanner("");
-    RunLoop::main().runUntil([] { return false; }, 0.3);
+    settle();
     auto responses = events->ofKind(Kind::Response);
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_EQ(responses[0]->field("bytes")->asInteger(), long(answer.size()));

@@ -21,15 +21,13 @@ struct PageRun {
     testing_support::SandboxScope& sandbox;
 
     bool logged(std::string_view text) const { return log.find(text) != std::string::npos; }
-    size_t requestsTo(const std::string& path) const
+    size_t requestsTo(const std::string& path) const { return sandbox.requestsTo(path).size(); }
+    // The peak resident size the last "stats" line gives, in MiB.
+    long peakResidentMiB() const
     {
-        return sandbox.server().requestLog().entriesMatching([&](const auto& entry) { return entry.path == path; }).size();
-    }
-    // The resident size the last "stats" line gives, in MiB.
-    long residentMiB() const
-    {
-        auto at = log.rfind("rss_kb=");
-        return at == std::string::npos ? -1 : std::stol(log.substr(at + 7)) / 1024;
+        static constexpr std::string_view key = "peak_rss_kb=";
+        auto at = log.rfind(key);
+        return at == std::string::npos ? -1 : std::stol(log.substr(at + key.size())) / 1024;
     }
 };
 
@@ -148,9 +146,10 @@ TEST_P(HostilePageTableTest, EndsAsItsRowSaysAndTheBoardPlays)
     EXPECT_EQ(run.requestsTo("/click/to"), 1u) << log;
     row.check(run);
 
-    // Our own process stays small whatever the page did (the engine's are
-    // bounded by the engine's limits); generous, for sanitizer builds.
-    long resident = run.residentMiB();
+    // Our own process stays small whatever the page did, at its peak (the
+    // engine's are bounded by the engine's limits); generous, for sanitizer
+    // builds.
+    long resident = run.peakResidentMiB();
     EXPECT_GT(resident, 0) << log;
     EXPECT_LT(resident, 1536) << log;
     auto played = apptest::readAudio(audio);

@@ -1,5 +1,8 @@
 #include "platform/core/Log.h"
 
+#include "TemporaryDirectory.h"
+#include "platform/core/FileManager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,20 +51,14 @@ TEST(LogTest, ControlCharactersAndBytesThatAreNotUTF8AreEscaped)
 
 TEST(LogTest, ANulDoesNotCutTheWrittenLineShort)
 {
-    char path[] = "/tmp/tw-log-test-XXXXXX";
-    int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    testing_support::TemporaryDirectory directory;
+    std::string path = directory.file("log.txt");
     Log::setFile(path);
     Log::write(std::string_view("first\0second\nthird", 18));
     Log::setFile("");
-    std::FILE* f = std::fopen(path, "rb");
-    ASSERT_NE(f, nullptr);
-    char buffer[256] = {};
-    size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    std::fclose(f);
-    ::unlink(path);
-    std::string written(buffer, n);
+    auto read = FileManager::readFile(path);
+    ASSERT_FALSE(read.isError());
+    const std::string& written = read.value();
     EXPECT_NE(written.find("first\\x00second\\nthird\n"), std::string::npos) << written;
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);
 }
