@@ -29,31 +29,9 @@ void appendUTF8(std::vector<uint8_t>& out, uint32_t c)
 
 bool isSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-size_t sequenceLength(const uint8_t* p, const uint8_t* end, bool allowSurrogates)
+std::string_view textFrom(const uint8_t* p, const uint8_t* end)
 {
-    uint8_t b0 = p[0];
-    auto continuation = [&](size_t i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (!continuation(1) || !continuation(2))
-            return 0;
-        uint8_t b1 = p[1];
-        if (b0 == 0xE0 && b1 < 0xA0)
-            return 0;
-        if (b0 == 0xED && b1 >= 0xA0 && !allowSurrogates)
-            return 0;
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3))
-            return 0;
-        uint8_t b1 = p[1];
-        if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 >= 0x90))
-            return 0;
-        return 4;
-    }
-    return 0;
+    return {reinterpret_cast<const char*>(p), static_cast<size_t>(end - p)};
 }
 
 }  // namespace
@@ -100,29 +78,17 @@ bool DataEncoding::convertToUTF8(std::span<const uint8_t> bytes, Kind encoding, 
 
 size_t DataEncoding::multiByteSequenceLength(const uint8_t* p, const uint8_t* end)
 {
-    return sequenceLength(p, end, false);
+    return *p < 0x80 ? 0 : platform::UTF8::validSequenceLength(textFrom(p, end));
 }
 
 size_t DataEncoding::generalizedSequenceLength(const uint8_t* p, const uint8_t* end)
 {
-    return sequenceLength(p, end, true);
+    return platform::UTF8::startsWithEncodedSurrogate(textFrom(p, end)) ? 3 : multiByteSequenceLength(p, end);
 }
 
 bool DataEncoding::isValidUTF8(std::span<const uint8_t> bytes)
 {
-    const uint8_t* p = bytes.data();
-    const uint8_t* end = p + bytes.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        size_t n = multiByteSequenceLength(p, end);
-        if (!n)
-            return false;
-        p += n;
-    }
-    return true;
+    return platform::UTF8::isValid(textFrom(bytes.data(), bytes.data() + bytes.size()));
 }
 
 void DataEncoding::appendCodePoint(std::string& out, uint32_t c) { platform::UTF8::append(out, c); }

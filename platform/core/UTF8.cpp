@@ -74,6 +74,12 @@ size_t UTF8::validSequenceLength(std::string_view s)
     return maximalSubpart(s) == length || length == 1 ? length : 0;
 }
 
+bool UTF8::startsWithEncodedSurrogate(std::string_view s)
+{
+    return s.size() >= 3 && static_cast<unsigned char>(s[0]) == 0xED && static_cast<unsigned char>(s[1]) >= 0xA0
+        && isContinuation(static_cast<unsigned char>(s[1])) && isContinuation(static_cast<unsigned char>(s[2]));
+}
+
 bool UTF8::isValid(std::string_view s)
 {
     size_t i = 0;
@@ -106,8 +112,7 @@ std::string UTF8::sanitized(std::string_view s)
         }
         // An encoded surrogate (ED A0..BF xx) is one character that cannot
         // be written, not three stray bytes.
-        if (rest.size() >= 3 && static_cast<unsigned char>(rest[0]) == 0xED && static_cast<unsigned char>(rest[1]) >= 0xA0
-            && isContinuation(static_cast<unsigned char>(rest[1])) && isContinuation(static_cast<unsigned char>(rest[2]))) {
+        if (startsWithEncodedSurrogate(rest)) {
             append(out, replacementCharacter);
             i += 3;
             continue;

@@ -28,6 +28,9 @@ public:
     // How many bytes the character starting at s[0] takes when it is
     // well-formed (1 to 4), or 0.
     static size_t validSequenceLength(std::string_view s);
+    // Whether s starts with an encoded surrogate (ED A0..BF, then a
+    // continuation byte): what generalized UTF-8 allows and UTF-8 does not.
+    static bool startsWithEncodedSurrogate(std::string_view s);
 
     // Writes 1 to 4 bytes and returns how many.
     static size_t encode(uint32_t codePoint, char* out)
