@@ -14,7 +14,7 @@ ErrorOr<std::shared_ptr<AdwickInspectorRecorder>> AdwickInspectorRecorder::start
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
-        return Error(std::string(FileManager::errorDomain), -errno, "cannot write " + path + ": " + std::strerror(errno));
+        return FileManager::posixError(errno, "cannot write " + path);
     std::shared_ptr<AdwickInspectorRecorder> recorder(new AdwickInspectorRecorder(path, fd));
     AdwickInspector::shared().addObserver(recorder);
     return recorder;
@@ -34,16 +34,7 @@ void AdwickInspectorRecorder::inspectorDidRecordEvent(const AdwickInspectorEvent
     // One write of the whole line; should the file take only part (a full
     // disk), the part is cut off again so no torn line stays behind.
     off_t before = ::lseek(fd_, 0, SEEK_END);
-    size_t written = 0;
-    while (written < line.size()) {
-        ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += size_t(n);
-    }
-    if (written == line.size()) {
+    if (FileManager::writeAll(fd_, line) == 0) {
         ++lines_;
         return;
     }

@@ -21,11 +21,6 @@ namespace {
 
 constexpr std::string_view journalHeader = "tarnwick address book journal 1";
 
-Error posixError(int code, const std::string& what)
-{
-    return Error(std::string(FileManager::errorDomain), -code, what + ": " + std::strerror(code));
-}
-
 std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -60,12 +55,12 @@ ErrorOrVoid syncFolder(const std::string& directory)
 {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return posixError(errno, "cannot open " + directory);
+        return FileManager::posixError(errno, "cannot open " + directory);
     int result = ::fsync(fd);
     int code = errno;
     ::close(fd);
     if (result != 0)
-        return posixError(code, "cannot sync " + directory);
+        return FileManager::posixError(code, "cannot sync " + directory);
     return {};
 }
 
@@ -86,7 +81,7 @@ ErrorOr<std::vector<std::string>> listFolder(const std::string& directory)
 {
     DIR* folder = ::opendir(directory.c_str());
     if (!folder)
-        return posixError(errno, "cannot list " + directory);
+        return FileManager::posixError(errno, "cannot list " + directory);
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(folder)) {
@@ -97,7 +92,7 @@ ErrorOr<std::vector<std::string>> listFolder(const std::string& directory)
     int code = errno;
     ::closedir(folder);
     if (code)
-        return posixError(code, "cannot list " + directory);
+        return FileManager::posixError(code, "cannot list " + directory);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -169,33 +164,19 @@ ErrorOrVoid writePendingFile(const std::string& path, std::string_view contents,
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
-        return posixError(errno, "cannot write " + path);
-    auto writeAll = [&](std::string_view bytes) -> bool {
-        while (!bytes.empty()) {
-            ssize_t n = ::write(fd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n == 0)
-                    errno = EIO;
-                return false;
-            }
-            bytes.remove_prefix(static_cast<size_t>(n));
-        }
-        return true;
-    };
+        return FileManager::posixError(errno, "cannot write " + path);
     size_t half = contents.size() / 2;
-    bool ok = writeAll(contents.substr(0, half));
-    if (ok)
+    int code = FileManager::writeAll(fd, contents.substr(0, half));
+    if (!code)
         halfway();
-    ok = ok && writeAll(contents.substr(half)) && ::fsync(fd) == 0;
-    int code = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+    if (!code)
+        code = FileManager::writeAll(fd, contents.substr(half));
+    if (!code && ::fsync(fd) != 0)
         code = errno;
-    }
-    if (!ok)
-        return posixError(code, "cannot write " + path);
+    if (::close(fd) != 0 && !code)
+        code = errno;
+    if (code)
+        return FileManager::posixError(code, "cannot write " + path);
     return {};
 }
 
@@ -207,7 +188,7 @@ ErrorOrVoid applyJournal(const std::string& directory, const Journal& journal, c
         step();
         std::string from = FileManager::appendingPathComponent(directory, pending);
         if (::rename(from.c_str(), FileManager::appendingPathComponent(directory, card).c_str()) != 0 && errno != ENOENT)
-            return posixError(errno, "cannot save " + card);
+            return FileManager::posixError(errno, "cannot save " + card);
     }
     step();
     if (auto synced = syncFolder(directory); !synced)
@@ -215,7 +196,7 @@ ErrorOrVoid applyJournal(const std::string& directory, const Journal& journal, c
     for (const auto& name : journal.removals) {
         step();
         if (::unlink(FileManager::appendingPathComponent(directory, name).c_str()) != 0 && errno != ENOENT)
-            return posixError(errno, "cannot remove " + name);
+            return FileManager::posixError(errno, "cannot remove " + name);
     }
     step();
     if (auto synced = syncFolder(directory); !synced)
@@ -223,7 +204,7 @@ ErrorOrVoid applyJournal(const std::string& directory, const Journal& journal, c
     step();
     std::string journalPath = FileManager::appendingPathComponent(directory, AddressBook::journalName);
     if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT)
-        return posixError(errno, "cannot remove " + journalPath);
+        return FileManager::posixError(errno, "cannot remove " + journalPath);
     return syncFolder(directory);
 }
 
@@ -250,7 +231,7 @@ ErrorOr<std::shared_ptr<AddressBook>> AddressBook::create(std::string directory)
     std::shared_ptr<AddressBook> book(new AddressBook(std::move(directory)));
     FolderLock lock(book->directory_);
     if (lock.fd() < 0)
-        return posixError(errno, "cannot open " + book->directory_);
+        return FileManager::posixError(errno, "cannot open " + book->directory_);
     if (auto recovered = book->recover(); !recovered)
         return recovered.error();
     book->load();
@@ -279,7 +260,7 @@ ErrorOrVoid AddressBook::recover()
         } else {
             Log::write("Address book: ignored a damaged save journal in " + directory_);
             if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT)
-                return posixError(errno, "cannot remove " + journalPath);
+                return FileManager::posixError(errno, "cannot remove " + journalPath);
         }
     }
     // Pending cards without a journal belong to a save that never committed.
@@ -388,7 +369,7 @@ ErrorOrVoid AddressBook::save()
         return Error(std::string(errorDomain), -2, "an earlier save failed half way: open the address book again");
     FolderLock lock(directory_);
     if (lock.fd() < 0)
-        return posixError(errno, "cannot open " + directory_);
+        return FileManager::posixError(errno, "cannot open " + directory_);
     // A save of another process may have been cut short since we read the folder.
     if (auto recovered = recover(); !recovered)
         return recovered;

@@ -16,11 +16,6 @@ namespace platform {
 
 namespace {
 
-Error posixError(int code, const std::string& what, const std::string& path)
-{
-    return Error(std::string(FileManager::errorDomain), -code, what + " " + path + ": " + std::strerror(code));
-}
-
 // Closes on every exit path.
 class FileDescriptor {
 public:
@@ -46,15 +41,33 @@ private:
 
 }  // namespace
 
+Error FileManager::posixError(int code, const std::string& what)
+{
+    return Error(std::string(errorDomain), -code, what + ": " + std::strerror(code));
+}
+
+int FileManager::writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
 ErrorOrVoid FileManager::createDirectory(const std::string& path, bool withIntermediateDirectories)
 {
     if (path.empty())
-        return posixError(ENOENT, "cannot create directory", path);
+        return posixError(ENOENT, "cannot create directory " + path);
     if (withIntermediateDirectories) {
         for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
             std::string prefix = path.substr(0, slash);
             if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
-                return posixError(errno, "cannot create directory", prefix);
+                return posixError(errno, "cannot create directory " + prefix);
         }
     }
     if (::mkdir(path.c_str(), 0755) != 0) {
@@ -62,7 +75,7 @@ ErrorOrVoid FileManager::createDirectory(const std::string& path, bool withInter
         struct stat st;
         if (code == EEXIST && withIntermediateDirectories && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return {};
-        return posixError(code, "cannot create directory", path);
+        return posixError(code, "cannot create directory " + path);
     }
     return {};
 }
@@ -127,31 +140,23 @@ ErrorOrVoid FileManager::writeAtomically(const std::string& path, std::span<cons
                                                                   std::to_string(random()));
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0)
-        return posixError(errno, "cannot write", path);
+        return posixError(errno, "cannot write " + path);
     writeStep();
-    size_t written = 0;
-    while (written < contents.size()) {
-        ssize_t n = ::write(fd.get(), contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int code = n < 0 ? errno : EIO;
-            ::unlink(temporary.c_str());
-            return posixError(code, "cannot write", path);
-        }
-        written += static_cast<size_t>(n);
+    if (int code = writeAll(fd.get(), std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()))) {
+        ::unlink(temporary.c_str());
+        return posixError(code, "cannot write " + path);
     }
     writeStep();
     if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
         int code = errno;
         ::unlink(temporary.c_str());
-        return posixError(code, "cannot write", path);
+        return posixError(code, "cannot write " + path);
     }
     writeStep();
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         int code = errno;
         ::unlink(temporary.c_str());
-        return posixError(code, "cannot replace", path);
+        return posixError(code, "cannot replace " + path);
     }
     writeStep();
     return {};
@@ -166,12 +171,12 @@ ErrorOr<std::string> FileManager::readFile(const std::string& path, size_t limit
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
-        return posixError(errno, "cannot read", path);
+        return posixError(errno, "cannot read " + path);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return posixError(errno, "cannot read", path);
+        return posixError(errno, "cannot read " + path);
     if (S_ISDIR(st.st_mode))
-        return posixError(EISDIR, "cannot read", path);
+        return posixError(EISDIR, "cannot read " + path);
     std::string contents;
     char buffer[65536];
     while (true) {
@@ -179,11 +184,11 @@ ErrorOr<std::string> FileManager::readFile(const std::string& path, size_t limit
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return posixError(errno, "cannot read", path);
+            return posixError(errno, "cannot read " + path);
         if (n == 0)
             break;
         if (contents.size() + static_cast<size_t>(n) > limit)
-            return posixError(EFBIG, "file too large:", path);
+            return posixError(EFBIG, "file too large: " + path);
         contents.append(buffer, static_cast<size_t>(n));
     }
     return contents;
@@ -218,7 +223,7 @@ ErrorOrVoid FileManager::setModificationDate(const std::string& path, Date date)
     times[1].tv_sec = static_cast<time_t>(whole);
     times[1].tv_nsec = static_cast<long>((seconds - whole) * 1e9);
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        return posixError(errno, "cannot set the modification date of", path);
+        return posixError(errno, "cannot set the modification date of " + path);
     return {};
 }
 
@@ -230,7 +235,7 @@ ErrorOrVoid FileManager::removeItem(const std::string& path)
         if (::rmdir(path.c_str()) == 0)
             return {};
     }
-    return posixError(errno, "cannot remove", path);
+    return posixError(errno, "cannot remove " + path);
 }
 
 std::string FileManager::appendingPathComponent(std::string_view directory, std::string_view component)

@@ -25,6 +25,13 @@ public:
     static constexpr std::string_view errorDomain = "POSIXErrorDomain";
     static constexpr size_t defaultReadLimit = 256u * 1024 * 1024;
 
+    // The error of a failed system call: "what: reason", in errorDomain with
+    // the negated errno as its code.
+    static Error posixError(int code, const std::string& what);
+    // Writes all of `bytes` to `fd`, again after an interruption: 0, or the
+    // errno of the failure (EIO when the file takes nothing more).
+    static int writeAll(int fd, std::string_view bytes);
+
     static ErrorOrVoid createDirectory(const std::string& path, bool withIntermediateDirectories);
     // Temporary file in the same directory, fsync, rename: a failed write
     // leaves whatever was at `path` intact.
