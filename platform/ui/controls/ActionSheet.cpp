@@ -1,6 +1,5 @@
 #include "platform/ui/controls/ActionSheet.h"
 
-#include "platform/core/UTF8.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/GraphicsStateSaver.h"
 #include "platform/gfx/TextLayout.h"
@@ -16,8 +15,6 @@ namespace {
 
 constexpr float titleFontSize = 13;
 constexpr float buttonGap = 8;
-// More text than a screenful can show is never laid out.
-constexpr size_t shownTitleBytes = 8 * 1024;
 
 }  // namespace
 
@@ -48,10 +45,7 @@ void ActionSheet::showInView(const std::shared_ptr<View>&) { present(); }
 
 float ActionSheet::titleHeight(float limit) const
 {
-    auto font = ControlStyle::font(titleFontSize);
-    if (title_.empty() || limit < font->lineHeight())
-        return 0;
-    return TextLayout::measure(UTF8::prefix(title_, shownTitleBytes), *font, {ControlStyle::AlertWidth, limit}).height;
+    return panelTextHeight(title_, *ControlStyle::font(titleFontSize), ControlStyle::AlertWidth, limit);
 }
 
 void ActionSheet::layoutPanel(const Rect& screen)
@@ -66,7 +60,7 @@ void ActionSheet::layoutPanel(const Rect& screen)
     float room = screen.height() - Screen::StatusBarHeight - pad - (buttons + pad - buttonGap) - (buttonGap + 2);
     float lineHeight = ControlStyle::font(titleFontSize)->lineHeight();
     titleHeight_ = titleHeight(room + lineHeight);
-    titleCut_ = titleHeight_ > room || title_.size() > shownTitleBytes;
+    titleCut_ = titleHeight_ > room || title_.size() > shownTextBytes;
     if (titleHeight_ > room)
         titleHeight_ = titleHeight(room);
     float y = pad;
@@ -118,13 +112,7 @@ void ActionSheet::drawRect(GraphicsContext& context, const Rect&)
         return;
     Rect r {b.x() + ControlStyle::SheetPadding, b.y() + ControlStyle::SheetPadding, b.width() - 2 * ControlStyle::SheetPadding,
         titleHeight_};
-    auto font = ControlStyle::font(titleFontSize);
-    std::string_view shown = UTF8::prefix(title_, shownTitleBytes);
-    LineBreakMode mode = titleCut_ ? LineBreakMode::TruncateTail : LineBreakMode::WordWrap;
-    context.setFillColor(Color::fromWhite(0, 0.6f));
-    TextLayout::draw(context, shown, r.offset(0, -1), *font, mode, TextAlignment::Center);
-    context.setFillColor(Color::white());
-    TextLayout::draw(context, shown, r, *font, mode, TextAlignment::Center);
+    drawPanelText(context, title_, r, *ControlStyle::font(titleFontSize), titleCut_);
 }
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/ui/controls/AlertView.h"
 
-#include "platform/core/UTF8.h"
 #include "platform/gfx/GraphicsContext.h"
 #include "platform/gfx/TextLayout.h"
 #include "platform/ui/Screen.h"
@@ -19,8 +18,6 @@ constexpr float textWidth = ControlStyle::AlertWidth - 2 * ControlStyle::AlertPa
 constexpr float textGap = 8;
 // The panel keeps this far from the screen's top and bottom edges.
 constexpr float screenMargin = 20;
-// More text than a screenful can show is never laid out.
-constexpr size_t shownTextBytes = 8 * 1024;
 
 std::shared_ptr<Font> titleFont() { return ControlStyle::boldFont(ControlStyle::AlertTitleFontSize); }
 std::shared_ptr<Font> messageFont() { return ControlStyle::font(ControlStyle::AlertMessageFontSize); }
@@ -69,9 +66,7 @@ AlertView::TextLayoutInfo AlertView::measureText(float maximumHeight) const
 {
     TextLayoutInfo info;
     auto height = [&](const std::string& text, const Font& font, float limit) {
-        if (text.empty() || limit < font.lineHeight())
-            return 0.0f;
-        return TextLayout::measure(UTF8::prefix(text, shownTextBytes), font, {textWidth, limit}).height;
+        return panelTextHeight(text, font, textWidth, limit);
     };
     auto fullHeight = [&](const std::string& text, const Font& font) {
         // One line more than the room tells whether the text was cut.
@@ -188,14 +183,8 @@ void AlertView::drawRect(GraphicsContext& context, const Rect&)
     const TextLayoutInfo& text = text_;
     float x = std::round(b.x() + (b.width() - textWidth) / 2);
     float y = b.y() + ControlStyle::AlertPadding + 6;
-    LineBreakMode mode = text.cut ? LineBreakMode::TruncateTail : LineBreakMode::WordWrap;
     auto drawCentered = [&](const std::string& string, const Font& font, float height) {
-        Rect r {x, y, textWidth, height};
-        std::string_view shown = UTF8::prefix(string, shownTextBytes);
-        context.setFillColor(Color::fromWhite(0, 0.6f));
-        TextLayout::draw(context, shown, r.offset(0, -1), font, mode, TextAlignment::Center);
-        context.setFillColor(Color::white());
-        TextLayout::draw(context, shown, r, font, mode, TextAlignment::Center);
+        drawPanelText(context, string, {x, y, textWidth, height}, font, text.cut);
         y += height + textGap;
     };
     if (text.titleHeight > 0)

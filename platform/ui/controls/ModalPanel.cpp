@@ -1,6 +1,10 @@
 #include "platform/ui/controls/ModalPanel.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/UTF8.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/GraphicsContext.h"
+#include "platform/gfx/TextLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -118,6 +122,23 @@ void ModalPanel::finishDismissal(int buttonIndex)
     dismissing_ = false;
     setUserInteractionEnabled(true);
     panelDidDismiss(buttonIndex);
+}
+
+float ModalPanel::panelTextHeight(std::string_view text, const Font& font, float width, float limit)
+{
+    if (text.empty() || limit < font.lineHeight())
+        return 0;
+    return TextLayout::measure(UTF8::prefix(text, shownTextBytes), font, {width, limit}).height;
+}
+
+void ModalPanel::drawPanelText(GraphicsContext& context, std::string_view text, const Rect& rect, const Font& font, bool cut)
+{
+    std::string_view shown = UTF8::prefix(text, shownTextBytes);
+    LineBreakMode mode = cut ? LineBreakMode::TruncateTail : LineBreakMode::WordWrap;
+    context.setFillColor(Color::fromWhite(0, 0.6f));
+    TextLayout::draw(context, shown, rect.offset(0, -1), font, mode, TextAlignment::Center);
+    context.setFillColor(Color::white());
+    TextLayout::draw(context, shown, rect, font, mode, TextAlignment::Center);
 }
 
 }  // namespace platform

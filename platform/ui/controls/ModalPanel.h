@@ -4,10 +4,13 @@
 #include "platform/ui/controls/PanelButton.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
+class Font;
+class GraphicsContext;
 class Window;
 
 // What alerts and action sheets share: a panel of indexed buttons shown in a
@@ -42,6 +45,16 @@ protected:
     virtual void applyShownState(const Rect& screen) = 0;
     virtual void buttonClicked(int buttonIndex) = 0;
     virtual void panelDidDismiss(int buttonIndex) = 0;
+
+    // The panels' texts, centred in white on a dark shadow. More than a
+    // screenful of text is never laid out: past shownTextBytes a text is
+    // cut, and shows as cut.
+    static constexpr size_t shownTextBytes = 8 * 1024;
+    // The height of `text` within `width` and at most `limit` (0 when it is
+    // empty or not even a line fits).
+    static float panelTextHeight(std::string_view text, const Font&, float width, float limit);
+    // Draws `text` into `rect`, its last line ending in an ellipsis when cut.
+    static void drawPanelText(GraphicsContext&, std::string_view text, const Rect&, const Font&, bool cut);
 
 private:
     void finishDismissal(int buttonIndex);
