@@ -381,13 +381,24 @@ void drawProjected(GraphicsContext& context, const Image& image, const Rect& rec
     cairo_restore(cr);
 }
 
+// Whether a layer so presented shows at all; the frame and the search for
+// what a frame draws both ask.
+bool isShown(const LayerProperties& properties) { return !properties.hidden && properties.opacity > 0; }
+
+// A flip shows pictures taken before it, or in its second half without one,
+// the layer's tree as it is now.
+bool flipShowsLiveTree(const Layer::ActiveTransition& transition)
+{
+    return std::clamp(transition.progress, 0.0, 1.0) >= 0.5 && !transition.animation->toImage();
+}
+
 void drawFlip(GraphicsContext& context, View& view, const LayerProperties& properties, const Layer::ActiveTransition& transition, double time)
 {
     const Rect& bounds = properties.bounds;
     double progress = std::clamp(transition.progress, 0.0, 1.0);
     bool secondHalf = progress >= 0.5;
     std::shared_ptr<const Image> image = secondHalf ? transition.animation->toImage() : transition.animation->fromImage();
-    if (secondHalf && !image)
+    if (flipShowsLiveTree(transition))
         image = Compositor::snapshot(view, context.scale(), time);
     if (!image)
         return;
@@ -434,7 +445,7 @@ void drawLayerContent(GraphicsContext& context, View& view, const LayerPropertie
 void drawInSuperlayer(GraphicsContext& context, View& view, double time)
 {
     LayerProperties properties = view.layer().presentationAt(time);
-    if (properties.hidden || !(properties.opacity > 0))
+    if (!isShown(properties))
         return;
     Transform3D toSuperlayer = properties.transformToSuperlayer();
     if (toSuperlayer.isAffine()) {
@@ -565,10 +576,7 @@ bool visitDrawnViews(View& view, double time, bool withTransition, const Visit& 
 {
     if (withTransition) {
         if (auto transition = view.layer().activeTransitionAt(time)) {
-            // A flip shows pictures taken before it, or in its second half
-            // without one, the layer's tree as it is now.
-            bool secondHalf = std::clamp(transition->progress, 0.0, 1.0) >= 0.5;
-            return secondHalf && !transition->animation->toImage() && visitDrawnViews(view, time, false, visit);
+            return flipShowsLiveTree(*transition) && visitDrawnViews(view, time, false, visit);
         }
     }
     if (visit(view))
@@ -576,7 +584,7 @@ bool visitDrawnViews(View& view, double time, bool withTransition, const Visit& 
     auto subviews = view.subviews();
     for (const auto& subview : subviews) {
         LayerProperties properties = subview->layer().presentationAt(time);
-        if (properties.hidden || !(properties.opacity > 0))
+        if (!isShown(properties))
             continue;
         if (!properties.transformToSuperlayer().isAffine() && properties.bounds.size.isEmpty())
             continue;
@@ -593,7 +601,7 @@ bool visitDrawnViews(const std::vector<std::shared_ptr<Window>>& windows, double
         if (!window)
             continue;
         LayerProperties properties = window->layer().presentationAt(time);
-        if (properties.hidden || !(properties.opacity > 0))
+        if (!isShown(properties))
             continue;
         if (visitDrawnViews(*window, time, true, visit))
             return true;
