@@ -2,6 +2,8 @@
 
 #include "ads/core/AdwickInspector.h"
 
+#include <utility>
+
 using Kind = AdwickInspectorEvent::Kind;
 
 std::shared_ptr<AdwickInspectorHistory> AdwickInspectorHistory::create()
@@ -22,22 +24,18 @@ const AdwickInspectorEvent* AdwickInspectorHistory::AdRecord::first(Kind kind) c
     return nullptr;
 }
 
-std::string AdwickInspectorHistory::AdRecord::form() const
+void AdwickInspectorHistory::AdRecord::add(const AdwickInspectorEvent& event)
 {
-    const auto* response = first(Kind::Response);
-    const platform::Value* form = response ? response->field("form") : nullptr;
-    return form ? form->string() : std::string();
-}
-
-std::string AdwickInspectorHistory::AdRecord::stateName() const
-{
-    for (auto it = events.rbegin(); it != events.rend(); ++it) {
-        if (it->kind() == Kind::State) {
-            const platform::Value* name = it->field("name");
-            return name ? name->string() : std::string();
-        }
+    events.push_back(event);
+    if (event.kind() == Kind::Response && !std::exchange(answerRead_, true)) {
+        const platform::Value* form = event.field("form");
+        form_ = form ? form->string() : std::string();
+    } else if (event.kind() == Kind::State) {
+        const platform::Value* name = event.field("name");
+        stateName_ = name ? name->string() : std::string();
+    } else if (event.kind() == Kind::Failure) {
+        failed_ = true;
     }
-    return "created";
 }
 
 const AdwickInspectorHistory::AdRecord* AdwickInspectorHistory::adNumbered(uint64_t number) const
@@ -74,7 +72,7 @@ void AdwickInspectorHistory::inspectorDidRecordEvent(const AdwickInspectorEvent&
     }
     if (record->events.size() >= keptEventsPerAd)
         return;
-    record->events.push_back(event);
+    record->add(event);
     if (event.kind() == Kind::Drawn)
         adOnShow_ = event.ad();
     if (changeHandler_)

@@ -27,10 +27,20 @@ public:
         // The first event of a kind, or null.
         const AdwickInspectorEvent* first(AdwickInspectorEvent::Kind) const;
         // "text", "image banner", "search", "flex", or "" before the answer was read.
-        std::string form() const;
+        const std::string& form() const { return form_; }
         // The name of the last state reached ("loaded", "failed", ...).
-        std::string stateName() const;
-        bool hasFailed() const { return first(AdwickInspectorEvent::Kind::Failure) != nullptr; }
+        const std::string& stateName() const { return stateName_; }
+        bool hasFailed() const { return failed_; }
+
+        // Keeps the event and what the panel asks of every row, so that
+        // redrawing the rows does not search their events again.
+        void add(const AdwickInspectorEvent&);
+
+    private:
+        std::string form_;
+        bool answerRead_ = false;
+        std::string stateName_ = "created";
+        bool failed_ = false;
     };
 
     // Makes a history and starts listening.
