@@ -9,6 +9,7 @@
 #include "platform/ui/controls/Label.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace platform;
 using Kind = AdwickInspectorEvent::Kind;
@@ -32,36 +33,29 @@ void appendJSON(std::string& out, const Value& value, int depth, size_t& lines, 
     const auto& writer = JSONSerializer::serializer();
     if (lines >= maximumLines)
         return;
-    if (value.isDictionary() && value.size()) {
-        out += '{';
+    // An object or an array: one item a line, cut off at the line limit.
+    auto writeItems = [&](char open, char close, const auto& items, const auto& writeItem) {
+        out += open;
         bool first = true;
-        for (const auto& entry : value.entries()) {
-            if (!first)
+        for (const auto& item : items) {
+            if (!std::exchange(first, false))
                 out += ',';
-            first = false;
             newline(depth + 1);
+            writeItem(item);
+            if (lines >= maximumLines)
+                return;
+        }
+        newline(depth);
+        out += close;
+    };
+    if (value.isDictionary() && value.size()) {
+        writeItems('{', '}', value.entries(), [&](const auto& entry) {
             out += writer.serializeString(entry.key.asString());
             out += ": ";
             appendJSON(out, entry.value, depth + 1, lines, maximumLines);
-            if (lines >= maximumLines)
-                return;
-        }
-        newline(depth);
-        out += '}';
+        });
     } else if (value.isArray() && value.size()) {
-        out += '[';
-        bool first = true;
-        for (const auto& element : value.elements()) {
-            if (!first)
-                out += ',';
-            first = false;
-            newline(depth + 1);
-            appendJSON(out, element, depth + 1, lines, maximumLines);
-            if (lines >= maximumLines)
-                return;
-        }
-        newline(depth);
-        out += ']';
+        writeItems('[', ']', value.elements(), [&](const Value& element) { appendJSON(out, element, depth + 1, lines, maximumLines); });
     } else if (value.isString()) {
         // Written for people: a slash needs no escape.
         std::string quoted = writer.serializeString(value.asString());
