@@ -28,6 +28,19 @@ for test in json.load(sys.stdin)["tests"]:
         print(test["name"])'
 }
 
+# Runs a command in what is left of the time budget, or says that nothing is.
+within_budget() {
+  local what="$1"
+  shift
+  local left=$(( budget_end - $(date +%s) ))
+  if [ "$left" -le 60 ]; then
+    echo "test.sh: no time left $what" >&2
+    return 1
+  fi
+  # timeout signals its whole process group, so tests still running go too.
+  timeout --kill-after=30 "$left" "$@"
+}
+
 run_ctest() {
   local dir="$1"
   local status=0 untimed
@@ -37,13 +50,7 @@ run_ctest() {
     echo "$untimed" >&2
     status=1
   fi
-  local left=$(( budget_end - $(date +%s) ))
-  if [ "$left" -le 60 ]; then
-    echo "test.sh: no time left to run the tests in $dir" >&2
-    return 1
-  fi
-  # timeout signals its whole process group, so tests still running go too.
-  env -u DISPLAY -u WAYLAND_DISPLAY timeout --kill-after=30 "$left" \
+  within_budget "to run the tests in $dir" env -u DISPLAY -u WAYLAND_DISPLAY \
     ctest --test-dir "$dir" --output-on-failure --timeout 120 -j"$(nproc)" || status=$?
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     echo "test.sh: the tests in $dir ran out of the time budget" >&2
@@ -62,22 +69,10 @@ for config in asan release; do
 done
 
 echo "=== install and package ==="
-left=$(( budget_end - $(date +%s) ))
-if [ "$left" -le 60 ]; then
-  echo "test.sh: no time left to check the install" >&2
-  status=1
-else
-  timeout --kill-after=30 "$left" ./scripts/test-install.sh build/release || status=1
-fi
+within_budget "to check the install" ./scripts/test-install.sh build/release || status=1
 
 if [ "${TW_TSAN:-0}" = 1 ]; then
   echo "=== tsan build and tests ==="
-  left=$(( budget_end - $(date +%s) ))
-  if [ "$left" -le 60 ]; then
-    echo "test.sh: no time left for the ThreadSanitizer run" >&2
-    status=1
-  else
-    timeout --kill-after=30 "$left" ./scripts/tsan.sh || status=1
-  fi
+  within_budget "for the ThreadSanitizer run" ./scripts/tsan.sh || status=1
 fi
 exit $status
